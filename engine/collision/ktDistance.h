@@ -1,0 +1,96 @@
+// Closest points of two convex shape children by the Gilbert-Johnson-Keerthi algorithm on the
+// Minkowski difference, warm-started from a cache of the previous simplex.
+//
+// Sections: distance proxy - simplex cache - input and output - counters - queries.
+#ifndef KT_DISTANCE_H
+#define KT_DISTANCE_H
+
+#include "foundation/ktMath.h"
+
+#include <cstdint>
+
+class ktShape;
+
+// ----------------------------------------------------------------------------------- distance proxy
+
+/// A convex vertex set plus a radius: the view of a shape child that GJK works on. The proxy does
+/// not own its vertices; they live in the shape, or, for an edge or a chain child, in the proxy's
+/// own buffer. Copies of a buffered proxy point into their own buffer, so a proxy may be passed
+/// and returned by value.
+struct ktDistanceProxy
+{
+    ktDistanceProxy() : m_vertices(nullptr), m_count(0), m_radius(0.0f) {}
+    ktDistanceProxy(const ktDistanceProxy& other) { *this = other; }
+    ktDistanceProxy& operator=(const ktDistanceProxy& other);
+
+    /// Views child `index` of the shape. A shape of an unknown kind leaves the proxy unchanged.
+    /// The shape must outlive the proxy.
+    void Set(const ktShape* shape, int index);
+
+    /// Index of the vertex farthest along d; of equal vertices the first wins.
+    int GetSupport(const ktVec2& d) const;
+
+    const ktVec2& GetVertex(int index) const { return m_vertices[index]; }
+    int GetVertexCount() const { return m_count; }
+
+    ktVec2 m_buffer[2];
+    const ktVec2* m_vertices;
+    int m_count;
+    float m_radius;
+};
+
+// ------------------------------------------------------------------------------------ simplex cache
+
+/// The simplex of a previous call, kept by the caller to warm-start the next one. A `count` of 0
+/// means there is nothing cached.
+struct ktSimplexCache
+{
+    /// Length of the segment or signed area of the triangle; a rebuilt simplex whose metric has
+    /// changed by more than a factor of two is considered stale.
+    float metric;
+    uint16_t count;
+    uint8_t indexA[3];
+    uint8_t indexB[3];
+};
+
+// ------------------------------------------------------------------------------- input and output
+
+struct ktDistanceInput
+{
+    ktDistanceProxy proxyA;
+    ktDistanceProxy proxyB;
+    ktTransform transformA;
+    ktTransform transformB;
+    bool useRadii;
+};
+
+struct ktDistanceOutput
+{
+    ktVec2 pointA; ///< closest point on A, world
+    ktVec2 pointB; ///< closest point on B, world
+    float distance;
+    int iterations; ///< support-point iterations
+};
+
+// ------------------------------------------------------------------------------------------- counters
+
+/// Calls of ktDistance, support-point iterations over all calls, and the largest iteration count
+/// of one call. The engine only increments them; applications read and reset them.
+extern int kt_gjkCalls;
+extern int kt_gjkIters;
+extern int kt_gjkMaxIters;
+
+// -------------------------------------------------------------------------------------------- queries
+
+/// Closest points of the two proxies. The cache is read to warm-start the search and rewritten
+/// with the final simplex; a fresh caller sets its `count` to 0. With `useRadii` the points are
+/// moved onto the rounded surfaces, and overlapping rounded shapes report distance 0 with both
+/// points at their midpoint.
+void ktDistance(ktDistanceOutput* output, ktSimplexCache* cache, const ktDistanceInput* input);
+
+/// Exact overlap of two shape children, radii included. Touching within 10 * kt_epsilon counts as
+/// overlap.
+bool ktTestOverlap(const ktShape* shapeA, int indexA, const ktShape* shapeB, int indexB,
+                   const ktTransform& xfA, const ktTransform& xfB);
+
+#endif

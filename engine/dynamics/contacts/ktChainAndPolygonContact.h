@@ -1,0 +1,21 @@
+#ifndef KT_CHAIN_AND_POLYGON_CONTACT_H
+#define KT_CHAIN_AND_POLYGON_CONTACT_H
+
+#include "dynamics/contacts/ktContact.h"
+
+/// One segment of a chain (fixture A, child m_indexA) and a polygon (fixture B). The
+/// segment is collided as an edge carrying its neighbours as ghost vertices.
+class ktChainAndPolygonContact : public ktContact
+{
+public:
+    static ktContact* Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
+                             ktBlockAllocator* allocator);
+    static void Destroy(ktContact* contact, ktBlockAllocator* allocator);
+
+    ktChainAndPolygonContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
+    ~ktChainAndPolygonContact() override {}
+
+    void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB) override;
+};
+
+#endif

@@ -1,0 +1,20 @@
+#ifndef KT_CIRCLE_CONTACT_H
+#define KT_CIRCLE_CONTACT_H
+
+#include "dynamics/contacts/ktContact.h"
+
+/// Two circles.
+class ktCircleContact : public ktContact
+{
+public:
+    static ktContact* Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
+                             ktBlockAllocator* allocator);
+    static void Destroy(ktContact* contact, ktBlockAllocator* allocator);
+
+    ktCircleContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
+    ~ktCircleContact() override {}
+
+    void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB) override;
+};
+
+#endif

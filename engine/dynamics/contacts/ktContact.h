@@ -1,0 +1,203 @@
+// Contacts: the persistent record of one pair of fixture children whose broad-phase boxes overlap.
+// A contact holds the pair's current manifold, whether the pair touches, the mixed material values
+// and the two edges that link both bodies into the contact graph. Concrete classes differ only in
+// the collision routine that fills the manifold; a registry indexed by the two shape kinds picks
+// the class.
+//
+// Sections: material mixing - adjacency edge and registry row - contact base.
+#ifndef KT_CONTACT_H
+#define KT_CONTACT_H
+
+#include "collision/ktManifold.h"
+#include "collision/shapes/ktShape.h"
+#include "foundation/ktBlockAllocator.h"
+#include "foundation/ktMath.h"
+
+#include <cstdint>
+#include <new>
+
+class ktBody;
+class ktContact;
+class ktFixture;
+class ktContactListener;
+
+// -------------------------------------------------------------------------------- material mixing
+
+/// Friction of a pair: the geometric mean, so that a frictionless surface makes every pair it
+/// takes part in frictionless.
+inline float ktMixFriction(float friction1, float friction2) { return sqrtf(friction1 * friction2); }
+
+/// Restitution of a pair: the bouncier surface wins, so a rubber ball bounces on anything.
+inline float ktMixRestitution(float restitution1, float restitution2)
+{
+    return restitution1 > restitution2 ? restitution1 : restitution2;
+}
+
+// -------------------------------------------------------------- adjacency edge and registry row
+
+/// Links a contact into one body's doubly linked contact list (newest first). Each contact embeds
+/// two: one in body A's list pointing at body B, one in body B's list pointing at body A.
+struct ktContactEdge
+{
+    ktBody* other;
+    ktContact* contact;
+    ktContactEdge* prev;
+    ktContactEdge* next;
+};
+
+typedef ktContact* ktContactCreateFcn(ktFixture* fixtureA, int indexA, ktFixture* fixtureB,
+                                      int indexB, ktBlockAllocator* allocator);
+typedef void ktContactDestroyFcn(ktContact* contact, ktBlockAllocator* allocator);
+
+/// One cell of the 4 x 4 registry. `primary` is false in the mirrored cell [B][A] of a pair of
+/// different kinds: creation then swaps the fixtures so that fixture A has the registering kind.
+struct ktContactRegister
+{
+    ktContactCreateFcn* createFcn;
+    ktContactDestroyFcn* destroyFcn;
+    bool primary;
+};
+
+// ---------------------------------------------------------------------------------- contact base
+
+/// A potential or actual touch between two fixture children. Contacts are made and destroyed only
+/// by the contact manager, from blocks of the world's block allocator.
+class ktContact
+{
+public:
+    enum
+    {
+        e_islandFlag = 0x0001,   ///< already placed in the island being built
+        e_touchingFlag = 0x0002, ///< the manifold has points (sensors: the shapes overlap)
+        e_enabledFlag = 0x0004,  ///< the solver uses the contact; set again at every update
+        e_filterFlag = 0x0008,   ///< the pair must pass the filters again at the next Collide
+        e_toiFlag = 0x0020       ///< m_toi holds a valid cached time of impact
+    };
+
+    ktManifold* GetManifold() { return &m_manifold; }
+    const ktManifold* GetManifold() const { return &m_manifold; }
+
+    /// The manifold in world coordinates, from both body transforms and both shape radii.
+    void GetWorldManifold(ktWorldManifold* worldManifold) const;
+
+    bool IsTouching() const { return (m_flags & e_touchingFlag) != 0; }
+
+    /// Disabling lasts until the next update (one step when called from PreSolve).
+    void SetEnabled(bool flag)
+    {
+        if (flag)
+        {
+            m_flags |= e_enabledFlag;
+        }
+        else
+        {
+            m_flags &= ~e_enabledFlag;
+        }
+    }
+    bool IsEnabled() const { return (m_flags & e_enabledFlag) != 0; }
+
+    /// Makes the next Collide run the pair through the body veto and the contact filter again.
+    void FlagForFiltering() { m_flags |= e_filterFlag; }
+
+    ktContact* GetNext() { return m_next; }
+    const ktContact* GetNext() const { return m_next; }
+
+    ktFixture* GetFixtureA() { return m_fixtureA; }
+    const ktFixture* GetFixtureA() const { return m_fixtureA; }
+    int GetChildIndexA() const { return m_indexA; }
+    ktFixture* GetFixtureB() { return m_fixtureB; }
+    const ktFixture* GetFixtureB() const { return m_fixtureB; }
+    int GetChildIndexB() const { return m_indexB; }
+
+    /// Overrides the mixed friction; it persists until ResetFriction.
+    void SetFriction(float friction) { m_friction = friction; }
+    float GetFriction() const { return m_friction; }
+    /// Mixes the fixtures' current friction again.
+    void ResetFriction();
+
+    /// Overrides the mixed restitution; it persists until ResetRestitution.
+    void SetRestitution(float restitution) { m_restitution = restitution; }
+    float GetRestitution() const { return m_restitution; }
+    /// Mixes the fixtures' current restitution again.
+    void ResetRestitution();
+
+    /// Surface speed along the manifold tangent (a conveyor belt). Reset to 0 at every update, so
+    /// only a PreSolve callback can make it non-zero for a step.
+    void SetTangentSpeed(float speed) { m_tangentSpeed = speed; }
+    float GetTangentSpeed() const { return m_tangentSpeed; }
+
+    /// Fills the manifold of the two shapes at the given body transforms.
+    virtual void Evaluate(ktManifold* manifold, const ktTransform& xfA,
+                          const ktTransform& xfB) = 0;
+
+    virtual ~ktContact() {}
+
+    /// Builds the contact class registered for the two shape kinds, or returns null if the pair of
+    /// kinds has none. The fixtures may come back swapped: callers must re-read them from the
+    /// returned contact.
+    static ktContact* Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
+                             ktBlockAllocator* allocator);
+
+    /// Wakes both bodies if the manifold had points, then destroys the contact and frees its block.
+    static void Destroy(ktContact* contact, ktBlockAllocator* allocator);
+
+    /// Recomputes the manifold and the touching state at the bodies' current transforms, carries
+    /// the impulses of persisting points over, and reports begin, end and pre-solve events to the
+    /// listener (if not null).
+    void Update(ktContactListener* listener);
+
+    // The contact manager, the island builder, the continuous step and the solvers work on these
+    // directly.
+    uint32_t m_flags;
+
+    ktContact* m_prev;
+    ktContact* m_next;
+
+    ktContactEdge m_nodeA;
+    ktContactEdge m_nodeB;
+
+    ktFixture* m_fixtureA;
+    ktFixture* m_fixtureB;
+
+    int m_indexA;
+    int m_indexB;
+
+    ktManifold m_manifold;
+
+    int m_toiCount;
+    float m_toi;
+
+    float m_friction;
+    float m_restitution;
+
+    float m_tangentSpeed;
+
+protected:
+    ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
+
+    /// The body of every concrete class's static Create: a block of the class's size, constructed.
+    template <typename T>
+    static ktContact* Construct(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
+                                ktBlockAllocator* allocator)
+    {
+        void* mem = allocator->Allocate(sizeof(T));
+        return new (mem) T(fixtureA, indexA, fixtureB, indexB);
+    }
+
+    /// The body of every concrete class's static Destroy: destructor, then the block back.
+    template <typename T> static void Destruct(ktContact* contact, ktBlockAllocator* allocator)
+    {
+        contact->~ktContact();
+        allocator->Free(contact, sizeof(T));
+    }
+
+private:
+    static void AddType(ktContactCreateFcn* createFcn, ktContactDestroyFcn* destroyFcn,
+                        ktShape::Type typeA, ktShape::Type typeB);
+    static void InitializeRegisters();
+
+    static ktContactRegister s_registers[ktShape::e_typeCount][ktShape::e_typeCount];
+    static bool s_initialized;
+};
+
+#endif

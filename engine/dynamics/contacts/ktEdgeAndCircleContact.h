@@ -1,0 +1,20 @@
+#ifndef KT_EDGE_AND_CIRCLE_CONTACT_H
+#define KT_EDGE_AND_CIRCLE_CONTACT_H
+
+#include "dynamics/contacts/ktContact.h"
+
+/// An edge (fixture A) and a circle (fixture B).
+class ktEdgeAndCircleContact : public ktContact
+{
+public:
+    static ktContact* Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
+                             ktBlockAllocator* allocator);
+    static void Destroy(ktContact* contact, ktBlockAllocator* allocator);
+
+    ktEdgeAndCircleContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
+    ~ktEdgeAndCircleContact() override {}
+
+    void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB) override;
+};
+
+#endif

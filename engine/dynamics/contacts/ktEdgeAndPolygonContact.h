@@ -1,0 +1,20 @@
+#ifndef KT_EDGE_AND_POLYGON_CONTACT_H
+#define KT_EDGE_AND_POLYGON_CONTACT_H
+
+#include "dynamics/contacts/ktContact.h"
+
+/// An edge (fixture A) and a polygon (fixture B).
+class ktEdgeAndPolygonContact : public ktContact
+{
+public:
+    static ktContact* Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
+                             ktBlockAllocator* allocator);
+    static void Destroy(ktContact* contact, ktBlockAllocator* allocator);
+
+    ktEdgeAndPolygonContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
+    ~ktEdgeAndPolygonContact() override {}
+
+    void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB) override;
+};
+
+#endif

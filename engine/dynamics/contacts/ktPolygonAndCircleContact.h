@@ -1,0 +1,20 @@
+#ifndef KT_POLYGON_AND_CIRCLE_CONTACT_H
+#define KT_POLYGON_AND_CIRCLE_CONTACT_H
+
+#include "dynamics/contacts/ktContact.h"
+
+/// A polygon (fixture A) and a circle (fixture B).
+class ktPolygonAndCircleContact : public ktContact
+{
+public:
+    static ktContact* Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
+                             ktBlockAllocator* allocator);
+    static void Destroy(ktContact* contact, ktBlockAllocator* allocator);
+
+    ktPolygonAndCircleContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
+    ~ktPolygonAndCircleContact() override {}
+
+    void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB) override;
+};
+
+#endif

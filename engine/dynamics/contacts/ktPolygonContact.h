@@ -1,0 +1,20 @@
+#ifndef KT_POLYGON_CONTACT_H
+#define KT_POLYGON_CONTACT_H
+
+#include "dynamics/contacts/ktContact.h"
+
+/// Two polygons.
+class ktPolygonContact : public ktContact
+{
+public:
+    static ktContact* Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
+                             ktBlockAllocator* allocator);
+    static void Destroy(ktContact* contact, ktBlockAllocator* allocator);
+
+    ktPolygonContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
+    ~ktPolygonContact() override {}
+
+    void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB) override;
+};
+
+#endif

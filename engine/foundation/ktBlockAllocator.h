@@ -1,0 +1,52 @@
+#ifndef KT_BLOCK_ALLOCATOR_H
+#define KT_BLOCK_ALLOCATOR_H
+
+constexpr int kt_chunkSize = 16 * 1024;
+constexpr int kt_maxBlockSize = 640;
+constexpr int kt_blockSizes = 14;
+constexpr int kt_chunkArrayIncrement = 128;
+
+struct ktBlock;
+
+/// One 16 KiB run of equal blocks; a chunk belongs to one size class for its whole life.
+struct ktChunk
+{
+    int blockSize;
+    ktBlock* blocks;
+};
+
+/// A small-object pool with 14 size classes, from which the world allocates its bodies, fixtures,
+/// shapes, contacts and joints. Requests above 640 bytes go to ktAlloc. The caller passes the size
+/// again when freeing. Memory returns to the heap only through Clear or the destructor, so steady
+/// creation and destruction of objects costs no heap traffic.
+class ktBlockAllocator
+{
+public:
+    ktBlockAllocator();
+    ~ktBlockAllocator();
+
+    ktBlockAllocator(const ktBlockAllocator&) = delete;
+    ktBlockAllocator& operator=(const ktBlockAllocator&) = delete;
+
+    /// A block of at least size bytes, not zeroed; null for size 0.
+    void* Allocate(int size);
+
+    /// Returns a block; size must be the size given to Allocate.
+    void Free(void* p, int size);
+
+    /// Frees every chunk and empties the free lists; the chunk array keeps its grown size.
+    void Clear();
+
+private:
+    ktChunk* m_chunks;
+    int m_chunkCount;
+    int m_chunkSpace;
+
+    ktBlock* m_freeLists[kt_blockSizes];
+
+    static int s_blockSizes[kt_blockSizes];
+    static unsigned char s_blockSizeLookup[kt_maxBlockSize + 1];
+    static bool s_blockSizeLookupInitialized;
+};
+
+#endif

@@ -1,0 +1,3 @@
+#include "foundation/ktDraw.h"
+
+ktDraw::ktDraw() : m_drawFlags(0) {}

@@ -1,0 +1,70 @@
+#ifndef KT_GROWABLE_STACK_H
+#define KT_GROWABLE_STACK_H
+
+#include "foundation/ktSettings.h"
+
+#include <cstring>
+
+/// A stack with N elements of inline storage that doubles onto the heap when full. The tree's
+/// traversals keep one on the call stack, so a typical query touches no heap at all. T must be
+/// trivially copyable.
+template <typename T, int N> class ktGrowableStack
+{
+public:
+    ktGrowableStack()
+    {
+        m_stack = m_array;
+        m_count = 0;
+        m_capacity = N;
+    }
+
+    ~ktGrowableStack()
+    {
+        if (m_stack != m_array)
+        {
+            ktFree(m_stack);
+            m_stack = nullptr;
+        }
+    }
+
+    ktGrowableStack(const ktGrowableStack&) = delete;
+    ktGrowableStack& operator=(const ktGrowableStack&) = delete;
+
+    void Push(const T& element)
+    {
+        if (m_count == m_capacity)
+        {
+            T* old = m_stack;
+            m_capacity *= 2;
+            m_stack = static_cast<T*>(ktAlloc(m_capacity * static_cast<int>(sizeof(T))));
+            memcpy(m_stack, old, m_count * sizeof(T));
+            if (old != m_array)
+            {
+                ktFree(old);
+            }
+        }
+
+        m_stack[m_count] = element;
+        ++m_count;
+    }
+
+    /// The stack must not be empty.
+    T Pop()
+    {
+        --m_count;
+        return m_stack[m_count];
+    }
+
+    int GetCount() const { return m_count; }
+
+    /// Current capacity: N until the first spill onto the heap.
+    int GetCapacity() const { return m_capacity; }
+
+private:
+    T* m_stack;
+    T m_array[N];
+    int m_count;
+    int m_capacity;
+};
+
+#endif

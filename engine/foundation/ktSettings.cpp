@@ -1,0 +1,28 @@
+#include "foundation/ktSettings.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+ktVersion kt_version = {2, 2, 2};
+
+long ktAllocCount = 0;
+
+void* ktAlloc(int size)
+{
+    ++ktAllocCount;
+    return malloc(static_cast<size_t>(size));
+}
+
+void ktFree(void* mem)
+{
+    free(mem);
+}
+
+void ktLog(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vfprintf(stdout, format, args);
+    va_end(args);
+}

@@ -1,0 +1,157 @@
+// The joint framework: joint kinds, the definition base, the adjacency edge, the abstract joint
+// with the solver interface the island drives, and the factory that builds a joint of the right
+// kind from its definition.
+//
+// Sections: kinds and limit states - definition and edge - joint base.
+#ifndef KT_JOINT_H
+#define KT_JOINT_H
+
+#include "foundation/ktMath.h"
+
+class ktBody;
+class ktJoint;
+class ktBlockAllocator;
+struct ktSolverData;
+
+// ---------------------------------------------------------------------- kinds and limit states
+
+enum ktJointType
+{
+    e_unknownJoint,
+    e_revoluteJoint,
+    e_prismaticJoint,
+    e_distanceJoint,
+    e_pulleyJoint,
+    e_mouseJoint,
+    e_gearJoint,
+    e_wheelJoint,
+    e_weldJoint,
+    e_frictionJoint,
+    e_ropeJoint
+};
+
+/// Where a one- or two-sided limit stands; decides which sign the limit impulse may take.
+enum ktLimitState
+{
+    e_inactiveLimit,
+    e_atLowerLimit,
+    e_atUpperLimit,
+    e_equalLimits
+};
+
+// ------------------------------------------------------------------------ definition and edge
+
+/// The part every joint definition shares. Each kind's definition derives from it and sets
+/// `type` in its constructor. A definition is read only during creation and may be reused.
+struct ktJointDef
+{
+    ktJointDef()
+    {
+        type = e_unknownJoint;
+        userData = nullptr;
+        bodyA = nullptr;
+        bodyB = nullptr;
+        collideConnected = false;
+    }
+
+    ktJointType type;
+    void* userData;
+    ktBody* bodyA;
+    ktBody* bodyB;
+    /// Whether fixtures of the two bodies may still collide with each other.
+    bool collideConnected;
+};
+
+/// Links a joint into one body's doubly linked joint list.
+struct ktJointEdge
+{
+    ktBody* other;      ///< the body at the joint's other end
+    ktJoint* joint;
+    ktJointEdge* prev;
+    ktJointEdge* next;
+};
+
+// ---------------------------------------------------------------------------------- joint base
+
+/// A constraint between two bodies of one world. Created and destroyed only through the world,
+/// which allocates it from its block allocator and links it; the island solver drives the three
+/// solver operations once per step.
+class ktJoint
+{
+public:
+    ktJointType GetType() const { return m_type; }
+    ktBody* GetBodyA() { return m_bodyA; }
+    ktBody* GetBodyB() { return m_bodyB; }
+    const ktBody* GetBodyA() const { return m_bodyA; }
+    const ktBody* GetBodyB() const { return m_bodyB; }
+
+    /// Anchor on body A in world coordinates.
+    virtual ktVec2 GetAnchorA() const = 0;
+    /// Anchor on body B in world coordinates.
+    virtual ktVec2 GetAnchorB() const = 0;
+    /// Force applied to body B in the last step: accumulated linear impulse times inv_dt.
+    virtual ktVec2 GetReactionForce(float inv_dt) const = 0;
+    /// Torque applied to body B in the last step: accumulated angular impulse times inv_dt.
+    virtual float GetReactionTorque(float inv_dt) const = 0;
+    /// Writes the joint as creation code through ktLog.
+    virtual void Dump();
+
+    ktJoint* GetNext() { return m_next; }
+    const ktJoint* GetNext() const { return m_next; }
+    void* GetUserData() const { return m_userData; }
+    void SetUserData(void* data) { m_userData = data; }
+    /// True when both bodies are active.
+    bool IsActive() const;
+    bool GetCollideConnected() const { return m_collideConnected; }
+
+    /// Builds the kind named by def->type from the allocator; null for an unknown kind.
+    static ktJoint* Create(const ktJointDef* def, ktBlockAllocator* allocator);
+    /// Runs the destructor and returns the block with the size of the joint's class.
+    static void Destroy(ktJoint* joint, ktBlockAllocator* allocator);
+
+    virtual ~ktJoint() {}
+
+    /// Once per step, before the velocity iterations: captures body data, warm starts.
+    virtual void InitVelocityConstraints(const ktSolverData& data) = 0;
+    /// Once per velocity iteration.
+    virtual void SolveVelocityConstraints(const ktSolverData& data) = 0;
+    /// Once per position iteration; true when the position error is within tolerance.
+    virtual bool SolvePositionConstraints(const ktSolverData& data) = 0;
+
+    // The world, the island search and the dump link and number joints through these.
+    ktJointType m_type;
+    ktJoint* m_prev;
+    ktJoint* m_next;
+    ktJointEdge m_edgeA;
+    ktJointEdge m_edgeB;
+    ktBody* m_bodyA;
+    ktBody* m_bodyB;
+
+    int m_index;
+
+    bool m_islandFlag;
+    bool m_collideConnected;
+
+    void* m_userData;
+
+protected:
+    explicit ktJoint(const ktJointDef* def);
+
+    /// Copies what the solver needs of one body for this step: its island index, local centre of
+    /// mass, inverse mass and inverse rotational inertia.
+    static void CaptureBody(const ktBody* body, int* index, ktVec2* localCenter, float* invMass,
+                            float* invI);
+
+    /// Wakes both bodies, so that a changed motor or limit takes effect on sleeping bodies too.
+    void WakeBodies();
+
+    // Dump pieces shared by all kinds: the definition line with the bodies and the collide flag,
+    // one member line each, and the final creation line.
+    void DumpBegin(const char* defType) const;
+    void DumpEnd() const;
+    static void DumpVec2(const char* field, const ktVec2& v);
+    static void DumpFloat(const char* field, float value);
+    static void DumpBool(const char* field, bool value);
+};
+
+#endif

@@ -1,0 +1,168 @@
+#include "foundation/ktBlockAllocator.h"
+#include "foundation/ktGrowableStack.h"
+#include "foundation/ktSettings.h"
+#include "foundation/ktStackAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace
+{
+std::ptrdiff_t Gap(void* a, void* b)
+{
+    return reinterpret_cast<char*>(b) - reinterpret_cast<char*>(a);
+}
+} // namespace
+
+TEST(BlockAllocator, SizeClassesDecideTheBlockStride)
+{
+    // Consecutive blocks of a fresh chunk sit one block size apart.
+    struct Case
+    {
+        int request;
+        std::ptrdiff_t block;
+    };
+    const Case cases[] = {{1, 16},  {16, 16},   {17, 32},   {64, 64},  {65, 96},
+                          {96, 96}, {257, 320}, {513, 640}, {640, 640}};
+    for (const Case& c : cases)
+    {
+        ktBlockAllocator allocator;
+        void* a = allocator.Allocate(c.request);
+        void* b = allocator.Allocate(c.request);
+        EXPECT_EQ(Gap(a, b), c.block) << "request " << c.request;
+    }
+}
+
+TEST(BlockAllocator, ZeroAndOversizedRequests)
+{
+    ktBlockAllocator allocator;
+    EXPECT_EQ(allocator.Allocate(0), nullptr);
+    allocator.Free(nullptr, 0);
+
+    long before = ktAllocCount;
+    void* big = allocator.Allocate(641); // straight from the heap
+    EXPECT_EQ(ktAllocCount, before + 1);
+    allocator.Free(big, 641);
+
+    before = ktAllocCount;
+    void* pooled = allocator.Allocate(640); // a new chunk, then pooled
+    EXPECT_EQ(ktAllocCount, before + 1);
+    void* next = allocator.Allocate(640);
+    EXPECT_EQ(ktAllocCount, before + 1);
+    allocator.Free(next, 640);
+    allocator.Free(pooled, 640);
+}
+
+TEST(BlockAllocator, ChunkHoldsWholeBlocksAndReusesFreedOnesFirst)
+{
+    struct Case
+    {
+        int size;
+        int perChunk;
+    };
+    for (const Case c : {Case{16, 1024}, Case{96, 170}, Case{640, 25}})
+    {
+        ktBlockAllocator allocator;
+        std::set<void*> blocks;
+        long before = ktAllocCount;
+        for (int i = 0; i < c.perChunk; ++i)
+        {
+            blocks.insert(allocator.Allocate(c.size));
+        }
+        EXPECT_EQ(ktAllocCount, before + 1) << "one chunk serves " << c.perChunk;
+        EXPECT_EQ(static_cast<int>(blocks.size()), c.perChunk);
+
+        // A freed block comes back before any new chunk is made.
+        void* freed = *blocks.begin();
+        allocator.Free(freed, c.size);
+        EXPECT_EQ(allocator.Allocate(c.size), freed);
+        EXPECT_EQ(ktAllocCount, before + 1);
+
+        void* extra = allocator.Allocate(c.size); // the chunk is exhausted
+        EXPECT_EQ(ktAllocCount, before + 2);
+        EXPECT_EQ(blocks.count(extra), 0u);
+    }
+}
+
+TEST(BlockAllocator, ChunkArrayGrowsKeepingBlocksValid)
+{
+    ktBlockAllocator allocator;
+    // 129 chunks of 640-byte blocks; each block is written and checked after the growth.
+    const int count = 129 * 25;
+    std::vector<uint64_t*> blocks;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* p = static_cast<uint64_t*>(allocator.Allocate(640));
+        p[10] = static_cast<uint64_t>(i);
+        blocks.push_back(p);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ASSERT_EQ(blocks[i][10], static_cast<uint64_t>(i));
+    }
+    std::set<uint64_t*> unique(blocks.begin(), blocks.end());
+    EXPECT_EQ(static_cast<int>(unique.size()), count);
+
+    // Clear returns every chunk; afterwards the allocator behaves like a new one.
+    allocator.Clear();
+    long before = ktAllocCount;
+    void* a = allocator.Allocate(32);
+    void* b = allocator.Allocate(32);
+    EXPECT_EQ(ktAllocCount, before + 1); // a chunk, but no new chunk array
+    EXPECT_EQ(Gap(a, b), 32);
+}
+
+TEST(StackAllocator, ArenaThenHeapFallbackInLifoOrder)
+{
+    auto stack = std::make_unique<ktStackAllocator>();
+    long before = ktAllocCount;
+    char* full = static_cast<char*>(stack->Allocate(kt_stackSize));
+    EXPECT_EQ(ktAllocCount, before); // the arena holds exactly 100 KiB
+    full[kt_stackSize - 1] = 1;
+
+    char* spill = static_cast<char*>(stack->Allocate(8));
+    EXPECT_EQ(ktAllocCount, before + 1);
+    spill[7] = 2;
+    EXPECT_EQ(stack->GetMaxAllocation(), kt_stackSize + 8);
+
+    stack->Free(spill);
+    stack->Free(full);
+
+    // Both are gone: the arena starts at its beginning again.
+    char* again = static_cast<char*>(stack->Allocate(16));
+    EXPECT_EQ(again, full);
+    char* second = static_cast<char*>(stack->Allocate(24));
+    EXPECT_EQ(second, full + 16);
+    stack->Free(second);
+    stack->Free(again);
+    EXPECT_EQ(stack->GetMaxAllocation(), kt_stackSize + 8);
+}
+
+TEST(GrowableStack, SpillsToTheHeapWhenFullAndKeepsOrder)
+{
+    long before = ktAllocCount;
+    {
+        ktGrowableStack<int, 256> stack;
+        for (int i = 0; i < 256; ++i)
+        {
+            stack.Push(i);
+        }
+        EXPECT_EQ(ktAllocCount, before);
+        EXPECT_EQ(stack.GetCapacity(), 256);
+
+        stack.Push(256);
+        EXPECT_EQ(ktAllocCount, before + 1);
+        EXPECT_EQ(stack.GetCapacity(), 512);
+        EXPECT_EQ(stack.GetCount(), 257);
+
+        for (int i = 256; i >= 0; --i)
+        {
+            ASSERT_EQ(stack.Pop(), i);
+        }
+        EXPECT_EQ(stack.GetCount(), 0);
+    } // the destructor frees the heap storage (checked by the sanitizer build)
+}

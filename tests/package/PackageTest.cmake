@@ -1,0 +1,40 @@
+# Run with cmake -P. Installs the build tree at BUILD_DIR into WORK_DIR/prefix, then builds and runs
+# the consumer program against it, through the CMake package and through pkg-config.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "failed: ${ARGN}\n${out}\n${err}")
+    endif()
+    set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_version output how)
+    string(STRIP "${output}" output)
+    if(NOT output STREQUAL "2.2.2")
+        message(FATAL_ERROR "${how}: the consumer printed '${output}', expected 2.2.2")
+    endif()
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(f include/kinetra/kinetra.h lib/libkinetra.a lib/cmake/Kinetra/KinetraConfig.cmake
+        lib/cmake/Kinetra/KinetraConfigVersion.cmake lib/pkgconfig/kinetra.pc)
+    if(NOT EXISTS ${prefix}/${f})
+        message(FATAL_ERROR "the install lacks ${f}")
+    endif()
+endforeach()
+
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+run(${WORK_DIR}/consumer/consumer)
+expect_version("${run_output}" "find_package")
+
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run(pkg-config --cflags --libs kinetra)
+string(STRIP "${run_output}" flags)
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(c++ -std=c++17 ${CONSUMER_DIR}/main.cpp -o ${WORK_DIR}/pc-consumer ${flags})
+run(${WORK_DIR}/pc-consumer)
+expect_version("${run_output}" "pkg-config")
