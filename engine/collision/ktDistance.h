@@ -11,7 +11,7 @@
 
 class ktShape;
 
-// ----------------------------------------------------------------------------------- distance proxy
+// ---------------------------------------------------------------------------------- distance proxy
 
 /// A convex vertex set plus a radius: the view of a shape child that GJK works on. The proxy does
 /// not own its vertices; they live in the shape, or, for an edge or a chain child, in the proxy's
@@ -39,7 +39,7 @@ struct ktDistanceProxy
     float m_radius;
 };
 
-// ------------------------------------------------------------------------------------ simplex cache
+// ----------------------------------------------------------------------------------- simplex cache
 
 /// The simplex of a previous call, kept by the caller to warm-start the next one. A `count` of 0
 /// means there is nothing cached.
@@ -53,7 +53,7 @@ struct ktSimplexCache
     uint8_t indexB[3];
 };
 
-// ------------------------------------------------------------------------------- input and output
+// -------------------------------------------------------------------------------- input and output
 
 struct ktDistanceInput
 {
@@ -72,7 +72,7 @@ struct ktDistanceOutput
     int iterations; ///< support-point iterations
 };
 
-// ------------------------------------------------------------------------------------------- counters
+// ---------------------------------------------------------------------------------------- counters
 
 /// Calls of ktDistance, support-point iterations over all calls, and the largest iteration count
 /// of one call. The engine only increments them; applications read and reset them.
@@ -80,7 +80,7 @@ extern int kt_gjkCalls;
 extern int kt_gjkIters;
 extern int kt_gjkMaxIters;
 
-// -------------------------------------------------------------------------------------------- queries
+// ----------------------------------------------------------------------------------------- queries
 
 /// Closest points of the two proxies. The cache is read to warm-start the search and rewritten
 /// with the final simplex; a fresh caller sets its `count` to 0. With `useRadii` the points are

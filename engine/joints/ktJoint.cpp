@@ -125,9 +125,15 @@ ktJoint::ktJoint(const ktJointDef* def)
     m_edgeB.next = nullptr;
 }
 
-bool ktJoint::IsActive() const { return m_bodyA->IsActive() && m_bodyB->IsActive(); }
+bool ktJoint::IsActive() const
+{
+    return m_bodyA->IsActive() && m_bodyB->IsActive();
+}
 
-void ktJoint::Dump() { ktLog("// Dump is not supported for this joint type.\n"); }
+void ktJoint::Dump()
+{
+    ktLog("// Dump is not supported for this joint type.\n");
+}
 
 // ---------------------------------------------------------------------------- solver helpers
 
@@ -138,6 +144,28 @@ void ktJoint::CaptureBody(const ktBody* body, int* index, ktVec2* localCenter, f
     *localCenter = body->m_sweep.localCenter;
     *invMass = body->m_invMass;
     *invI = body->m_invI;
+}
+
+ktMat22 ktJoint::PointMass22(float mA, float mB, float iA, float iB, const ktVec2& rA,
+                             const ktVec2& rB)
+{
+    ktMat22 K;
+    K.col1.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
+    K.col1.y = -iA * rA.x * rA.y - iB * rB.x * rB.y;
+    K.col2.x = K.col1.y;
+    K.col2.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
+    return K;
+}
+
+ktMat33 ktJoint::PointMass33(float mA, float mB, float iA, float iB, const ktVec2& rA,
+                             const ktVec2& rB)
+{
+    ktMat22 K2 = PointMass22(mA, mB, iA, iB, rA, rB);
+    ktMat33 K;
+    K.col1.Set(K2.col1.x, K2.col1.y, -rA.y * iA - rB.y * iB);
+    K.col2.Set(K2.col2.x, K2.col2.y, rA.x * iA + rB.x * iB);
+    K.col3.Set(K.col1.z, K.col2.z, iA + iB);
+    return K;
 }
 
 void ktJoint::WakeBodies()
@@ -156,7 +184,10 @@ void ktJoint::DumpBegin(const char* defType) const
     ktLog("  jd.collideConnected = bool(%d);\n", m_collideConnected ? 1 : 0);
 }
 
-void ktJoint::DumpEnd() const { ktLog("  joints[%d] = m_world->CreateJoint(&jd);\n", m_index); }
+void ktJoint::DumpEnd() const
+{
+    ktLog("  joints[%d] = m_world->CreateJoint(&jd);\n", m_index);
+}
 
 void ktJoint::DumpVec2(const char* field, const ktVec2& v)
 {

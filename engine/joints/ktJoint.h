@@ -65,7 +65,7 @@ struct ktJointDef
 /// Links a joint into one body's doubly linked joint list.
 struct ktJointEdge
 {
-    ktBody* other;      ///< the body at the joint's other end
+    ktBody* other; ///< the body at the joint's other end
     ktJoint* joint;
     ktJointEdge* prev;
     ktJointEdge* next;
@@ -141,6 +141,13 @@ protected:
     /// mass, inverse mass and inverse rotational inertia.
     static void CaptureBody(const ktBody* body, int* index, ktVec2* localCenter, float* invMass,
                             float* invI);
+
+    /// The effective-mass matrix K of a point constraint (the anchors coincide) with lever arms rA,
+    /// rB; the 3x3 form adds the relative-rotation row.
+    static ktMat22 PointMass22(float mA, float mB, float iA, float iB, const ktVec2& rA,
+                               const ktVec2& rB);
+    static ktMat33 PointMass33(float mA, float mB, float iA, float iB, const ktVec2& rA,
+                               const ktVec2& rB);
 
     /// Wakes both bodies, so that a changed motor or limit takes effect on sleeping bodies too.
     void WakeBodies();

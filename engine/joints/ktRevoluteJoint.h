@@ -76,6 +76,9 @@ public:
     void SolveVelocityConstraints(const ktSolverData& data) override;
     bool SolvePositionConstraints(const ktSolverData& data) override;
 
+protected:
+    friend class ktGearJoint;
+
     ktVec2 m_localAnchorA;
     ktVec2 m_localAnchorB;
     ktVec3 m_impulse;

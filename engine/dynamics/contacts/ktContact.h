@@ -25,7 +25,10 @@ class ktContactListener;
 
 /// Friction of a pair: the geometric mean, so that a frictionless surface makes every pair it
 /// takes part in frictionless.
-inline float ktMixFriction(float friction1, float friction2) { return sqrtf(friction1 * friction2); }
+inline float ktMixFriction(float friction1, float friction2)
+{
+    return sqrtf(friction1 * friction2);
+}
 
 /// Restitution of a pair: the bouncier surface wins, so a rubber ball bounces on anything.
 inline float ktMixRestitution(float restitution1, float restitution2)
@@ -127,8 +130,7 @@ public:
     float GetTangentSpeed() const { return m_tangentSpeed; }
 
     /// Fills the manifold of the two shapes at the given body transforms.
-    virtual void Evaluate(ktManifold* manifold, const ktTransform& xfA,
-                          const ktTransform& xfB) = 0;
+    virtual void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB) = 0;
 
     virtual ~ktContact() {}
 

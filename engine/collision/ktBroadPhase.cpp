@@ -1,0 +1,114 @@
+#include "collision/ktBroadPhase.h"
+
+#include <cstring>
+
+namespace
+{
+// Doubles a buffer of `count` used entries out of `*capacity`.
+template <typename T> T* Grow(T* buffer, int count, int* capacity)
+{
+    *capacity *= 2;
+    T* grown = static_cast<T*>(ktAlloc(*capacity * static_cast<int>(sizeof(T))));
+    memcpy(grown, buffer, count * sizeof(T));
+    ktFree(buffer);
+    return grown;
+}
+} // namespace
+
+ktBroadPhase::ktBroadPhase()
+{
+    m_proxyCount = 0;
+
+    m_pairCapacity = 16;
+    m_pairCount = 0;
+    m_pairBuffer = static_cast<ktPair*>(ktAlloc(m_pairCapacity * static_cast<int>(sizeof(ktPair))));
+
+    m_moveCapacity = 16;
+    m_moveCount = 0;
+    m_moveBuffer = static_cast<int*>(ktAlloc(m_moveCapacity * static_cast<int>(sizeof(int))));
+
+    m_queryProxyId = e_nullProxy;
+}
+
+ktBroadPhase::~ktBroadPhase()
+{
+    ktFree(m_moveBuffer);
+    ktFree(m_pairBuffer);
+}
+
+int ktBroadPhase::CreateProxy(const ktAABB& aabb, void* userData)
+{
+    int proxyId = m_tree.CreateProxy(aabb, userData);
+    ++m_proxyCount;
+    BufferMove(proxyId);
+    return proxyId;
+}
+
+void ktBroadPhase::DestroyProxy(int proxyId)
+{
+    UnBufferMove(proxyId);
+    --m_proxyCount;
+    m_tree.DestroyProxy(proxyId);
+}
+
+void ktBroadPhase::MoveProxy(int proxyId, const ktAABB& aabb, const ktVec2& displacement)
+{
+    bool buffer = m_tree.MoveProxy(proxyId, aabb, displacement);
+    if (buffer)
+    {
+        BufferMove(proxyId);
+    }
+}
+
+void ktBroadPhase::TouchProxy(int proxyId)
+{
+    BufferMove(proxyId);
+}
+
+bool ktBroadPhase::TestOverlap(int proxyIdA, int proxyIdB) const
+{
+    return ktTestOverlap(m_tree.GetFatAABB(proxyIdA), m_tree.GetFatAABB(proxyIdB));
+}
+
+void ktBroadPhase::BufferMove(int proxyId)
+{
+    if (m_moveCount == m_moveCapacity)
+    {
+        m_moveBuffer = Grow(m_moveBuffer, m_moveCount, &m_moveCapacity);
+    }
+
+    m_moveBuffer[m_moveCount] = proxyId;
+    ++m_moveCount;
+}
+
+void ktBroadPhase::UnBufferMove(int proxyId)
+{
+    // Holes keep the buffer's order; UpdatePairs skips them.
+    for (int i = 0; i < m_moveCount; ++i)
+    {
+        if (m_moveBuffer[i] == proxyId)
+        {
+            m_moveBuffer[i] = e_nullProxy;
+        }
+    }
+}
+
+bool ktBroadPhase::QueryCallback(int proxyId)
+{
+    // A proxy does not pair with itself.
+    if (proxyId == m_queryProxyId)
+    {
+        return true;
+    }
+
+    if (m_pairCount == m_pairCapacity)
+    {
+        m_pairBuffer = Grow(m_pairBuffer, m_pairCount, &m_pairCapacity);
+    }
+
+    m_pairBuffer[m_pairCount].proxyIdA = proxyId < m_queryProxyId ? proxyId : m_queryProxyId;
+    m_pairBuffer[m_pairCount].proxyIdB = proxyId < m_queryProxyId ? m_queryProxyId : proxyId;
+    ++m_pairCount;
+
+    return true;
+}

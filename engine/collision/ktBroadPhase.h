@@ -1,0 +1,167 @@
+// The broad-phase: turns the movement of proxies into candidate pairs.
+//
+// Sections: pair - broad-phase - templates.
+//
+// One dynamic tree holds a fat box per proxy. Proxies that were created, moved out of their fat
+// box or touched since the last update sit in the move buffer; UpdatePairs queries the tree with
+// each of them and reports every overlapping pair once.
+#ifndef KT_BROAD_PHASE_H
+#define KT_BROAD_PHASE_H
+
+#include "collision/ktDynamicTree.h"
+
+#include <algorithm>
+
+// -------------------------------------------------------------------------------------------- pair
+
+/// A candidate pair, always stored with proxyIdA < proxyIdB.
+struct ktPair
+{
+    int proxyIdA;
+    int proxyIdB;
+};
+
+/// Orders pairs by proxyIdA, then proxyIdB, so that duplicates become neighbours.
+inline bool ktPairLessThan(const ktPair& pair1, const ktPair& pair2)
+{
+    if (pair1.proxyIdA < pair2.proxyIdA)
+    {
+        return true;
+    }
+    if (pair1.proxyIdA == pair2.proxyIdA)
+    {
+        return pair1.proxyIdB < pair2.proxyIdB;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------------------------------- broad-phase
+
+/// The pair consumer of UpdatePairs is a template parameter with the member
+///   void T::AddPair(void* userDataA, void* userDataB)
+/// which receives the user pointers in the order of the ascending proxy ids. Pairs that did not
+/// move since the last update are not reported again; rejecting pairs it already holds is the
+/// consumer's business.
+class ktBroadPhase
+{
+public:
+    enum
+    {
+        e_nullProxy = -1
+    };
+
+    ktBroadPhase();
+    ~ktBroadPhase();
+
+    ktBroadPhase(const ktBroadPhase&) = delete;
+    ktBroadPhase& operator=(const ktBroadPhase&) = delete;
+
+    /// Creates a proxy whose fat box is `aabb` grown by the tree's margin, and buffers it.
+    int CreateProxy(const ktAABB& aabb, void* userData);
+
+    /// Destroys the proxy and drops it from the move buffer.
+    void DestroyProxy(int proxyId);
+
+    /// Buffers the proxy only if the tree had to replace its fat box.
+    void MoveProxy(int proxyId, const ktAABB& aabb, const ktVec2& displacement);
+
+    /// Buffers the proxy unconditionally, so that the next update reports its overlaps again.
+    void TouchProxy(int proxyId);
+
+    const ktAABB& GetFatAABB(int proxyId) const { return m_tree.GetFatAABB(proxyId); }
+    void* GetUserData(int proxyId) const { return m_tree.GetUserData(proxyId); }
+
+    /// Whether the two stored fat boxes overlap.
+    bool TestOverlap(int proxyIdA, int proxyIdB) const;
+
+    int GetProxyCount() const { return m_proxyCount; }
+
+    int GetTreeHeight() const { return m_tree.GetHeight(); }
+    int GetTreeBalance() const { return m_tree.GetMaxBalance(); }
+    float GetTreeQuality() const { return m_tree.GetAreaRatio(); }
+
+    /// Reports each new overlapping pair of a buffered proxy once, in ascending (proxyIdA,
+    /// proxyIdB) order, and empties the move buffer.
+    template <typename T> void UpdatePairs(T* callback);
+
+    /// The tree's box query, unchanged (callback protocol of ktDynamicTree).
+    template <typename T> void Query(T* callback, const ktAABB& aabb) const
+    {
+        m_tree.Query(callback, aabb);
+    }
+
+    /// The tree's ray cast, unchanged (callback protocol of ktDynamicTree).
+    template <typename T> void RayCast(T* callback, const ktRayCastInput& input) const
+    {
+        m_tree.RayCast(callback, input);
+    }
+
+    /// Tree-query callback of UpdatePairs: records the pair of the queried proxy and `proxyId`.
+    bool QueryCallback(int proxyId);
+
+private:
+    void BufferMove(int proxyId);
+    void UnBufferMove(int proxyId);
+
+    ktDynamicTree m_tree;
+
+    int m_proxyCount;
+
+    int* m_moveBuffer;
+    int m_moveCapacity;
+    int m_moveCount;
+
+    ktPair* m_pairBuffer;
+    int m_pairCapacity;
+    int m_pairCount;
+
+    int m_queryProxyId;
+};
+
+// --------------------------------------------------------------------------------------- templates
+
+template <typename T> void ktBroadPhase::UpdatePairs(T* callback)
+{
+    m_pairCount = 0;
+
+    for (int i = 0; i < m_moveCount; ++i)
+    {
+        m_queryProxyId = m_moveBuffer[i];
+        if (m_queryProxyId == e_nullProxy)
+        {
+            continue;
+        }
+
+        // The query only reads the tree, so the reference to the fat box stays valid.
+        const ktAABB& fatAABB = m_tree.GetFatAABB(m_queryProxyId);
+        m_tree.Query(this, fatAABB);
+    }
+
+    m_moveCount = 0;
+
+    // A pair of two moved proxies is found twice; sorting makes the copies adjacent.
+    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount, ktPairLessThan);
+
+    int i = 0;
+    while (i < m_pairCount)
+    {
+        const ktPair* primaryPair = m_pairBuffer + i;
+        void* userDataA = m_tree.GetUserData(primaryPair->proxyIdA);
+        void* userDataB = m_tree.GetUserData(primaryPair->proxyIdB);
+
+        callback->AddPair(userDataA, userDataB);
+        ++i;
+
+        while (i < m_pairCount)
+        {
+            const ktPair* pair = m_pairBuffer + i;
+            if (pair->proxyIdA != primaryPair->proxyIdA || pair->proxyIdB != primaryPair->proxyIdB)
+            {
+                break;
+            }
+            ++i;
+        }
+    }
+}
+
+#endif

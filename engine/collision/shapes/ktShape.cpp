@@ -1,0 +1,4 @@
+#include "collision/shapes/ktShape.h"
+
+// Out of line so that the vtable has one home.
+ktShape::~ktShape() {}

@@ -1,0 +1,34 @@
+#include "dynamics/contacts/ktChainAndPolygonContact.h"
+
+#include "collision/ktCollide.h"
+#include "collision/shapes/ktChainShape.h"
+#include "collision/shapes/ktEdgeShape.h"
+#include "collision/shapes/ktPolygonShape.h"
+#include "dynamics/ktFixture.h"
+
+ktContact* ktChainAndPolygonContact::Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB,
+                                            int indexB, ktBlockAllocator* allocator)
+{
+    return Construct<ktChainAndPolygonContact>(fixtureA, indexA, fixtureB, indexB, allocator);
+}
+
+void ktChainAndPolygonContact::Destroy(ktContact* contact, ktBlockAllocator* allocator)
+{
+    Destruct<ktChainAndPolygonContact>(contact, allocator);
+}
+
+ktChainAndPolygonContact::ktChainAndPolygonContact(ktFixture* fixtureA, int indexA,
+                                                   ktFixture* fixtureB, int indexB)
+    : ktContact(fixtureA, indexA, fixtureB, indexB)
+{
+}
+
+void ktChainAndPolygonContact::Evaluate(ktManifold* manifold, const ktTransform& xfA,
+                                        const ktTransform& xfB)
+{
+    const ktChainShape* chain = static_cast<const ktChainShape*>(m_fixtureA->GetShape());
+    ktEdgeShape edge;
+    chain->GetChildEdge(&edge, m_indexA);
+    ktCollideEdgeAndPolygon(manifold, &edge, xfA,
+                            static_cast<const ktPolygonShape*>(m_fixtureB->GetShape()), xfB);
+}

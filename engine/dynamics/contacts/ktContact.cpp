@@ -1,0 +1,242 @@
+// Sections: registry - creation and destruction - construction and material - update.
+#include "dynamics/contacts/ktContact.h"
+
+#include "collision/ktDistance.h"
+#include "dynamics/contacts/ktChainAndCircleContact.h"
+#include "dynamics/contacts/ktChainAndPolygonContact.h"
+#include "dynamics/contacts/ktCircleContact.h"
+#include "dynamics/contacts/ktEdgeAndCircleContact.h"
+#include "dynamics/contacts/ktEdgeAndPolygonContact.h"
+#include "dynamics/contacts/ktPolygonAndCircleContact.h"
+#include "dynamics/contacts/ktPolygonContact.h"
+#include "dynamics/ktBody.h"
+#include "dynamics/ktFixture.h"
+#include "dynamics/ktWorldCallbacks.h"
+
+// -------------------------------------------------------------------------------------- registry
+
+ktContactRegister ktContact::s_registers[ktShape::e_typeCount][ktShape::e_typeCount];
+bool ktContact::s_initialized = false;
+
+void ktContact::AddType(ktContactCreateFcn* createFcn, ktContactDestroyFcn* destroyFcn,
+                        ktShape::Type typeA, ktShape::Type typeB)
+{
+    s_registers[typeA][typeB].createFcn = createFcn;
+    s_registers[typeA][typeB].destroyFcn = destroyFcn;
+    s_registers[typeA][typeB].primary = true;
+
+    if (typeA != typeB)
+    {
+        s_registers[typeB][typeA].createFcn = createFcn;
+        s_registers[typeB][typeA].destroyFcn = destroyFcn;
+        s_registers[typeB][typeA].primary = false;
+    }
+}
+
+// Edge-edge, edge-chain and chain-chain stay empty: segments have no area, so such pairs never
+// get a contact.
+void ktContact::InitializeRegisters()
+{
+    AddType(ktCircleContact::Create, ktCircleContact::Destroy, ktShape::e_circle,
+            ktShape::e_circle);
+    AddType(ktPolygonAndCircleContact::Create, ktPolygonAndCircleContact::Destroy,
+            ktShape::e_polygon, ktShape::e_circle);
+    AddType(ktPolygonContact::Create, ktPolygonContact::Destroy, ktShape::e_polygon,
+            ktShape::e_polygon);
+    AddType(ktEdgeAndCircleContact::Create, ktEdgeAndCircleContact::Destroy, ktShape::e_edge,
+            ktShape::e_circle);
+    AddType(ktEdgeAndPolygonContact::Create, ktEdgeAndPolygonContact::Destroy, ktShape::e_edge,
+            ktShape::e_polygon);
+    AddType(ktChainAndCircleContact::Create, ktChainAndCircleContact::Destroy, ktShape::e_chain,
+            ktShape::e_circle);
+    AddType(ktChainAndPolygonContact::Create, ktChainAndPolygonContact::Destroy, ktShape::e_chain,
+            ktShape::e_polygon);
+}
+
+// ------------------------------------------------------------------------ creation and destruction
+
+ktContact* ktContact::Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
+                             ktBlockAllocator* allocator)
+{
+    if (s_initialized == false)
+    {
+        InitializeRegisters();
+        s_initialized = true;
+    }
+
+    ktShape::Type typeA = fixtureA->GetType();
+    ktShape::Type typeB = fixtureB->GetType();
+
+    const ktContactRegister& reg = s_registers[typeA][typeB];
+    if (reg.createFcn == nullptr)
+    {
+        return nullptr;
+    }
+    if (reg.primary)
+    {
+        return reg.createFcn(fixtureA, indexA, fixtureB, indexB, allocator);
+    }
+    return reg.createFcn(fixtureB, indexB, fixtureA, indexA, allocator);
+}
+
+void ktContact::Destroy(ktContact* contact, ktBlockAllocator* allocator)
+{
+    ktFixture* fixtureA = contact->m_fixtureA;
+    ktFixture* fixtureB = contact->m_fixtureB;
+
+    if (contact->m_manifold.pointCount > 0)
+    {
+        fixtureA->GetBody()->SetAwake(true);
+        fixtureB->GetBody()->SetAwake(true);
+    }
+
+    ktShape::Type typeA = fixtureA->GetType();
+    ktShape::Type typeB = fixtureB->GetType();
+    s_registers[typeA][typeB].destroyFcn(contact, allocator);
+}
+
+// ----------------------------------------------------------------- construction and material
+
+ktContact::ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB)
+{
+    m_flags = e_enabledFlag;
+
+    m_fixtureA = fixtureA;
+    m_fixtureB = fixtureB;
+    m_indexA = indexA;
+    m_indexB = indexB;
+
+    m_manifold.pointCount = 0;
+
+    m_prev = nullptr;
+    m_next = nullptr;
+
+    m_nodeA.contact = nullptr;
+    m_nodeA.prev = nullptr;
+    m_nodeA.next = nullptr;
+    m_nodeA.other = nullptr;
+
+    m_nodeB.contact = nullptr;
+    m_nodeB.prev = nullptr;
+    m_nodeB.next = nullptr;
+    m_nodeB.other = nullptr;
+
+    m_toiCount = 0;
+    m_toi = 0.0f;
+
+    ResetFriction();
+    ResetRestitution();
+
+    m_tangentSpeed = 0.0f;
+}
+
+void ktContact::ResetFriction()
+{
+    m_friction = ktMixFriction(m_fixtureA->GetFriction(), m_fixtureB->GetFriction());
+}
+
+void ktContact::ResetRestitution()
+{
+    m_restitution = ktMixRestitution(m_fixtureA->GetRestitution(), m_fixtureB->GetRestitution());
+}
+
+void ktContact::GetWorldManifold(ktWorldManifold* worldManifold) const
+{
+    const ktBody* bodyA = m_fixtureA->GetBody();
+    const ktBody* bodyB = m_fixtureB->GetBody();
+    const ktShape* shapeA = m_fixtureA->GetShape();
+    const ktShape* shapeB = m_fixtureB->GetShape();
+
+    worldManifold->Initialize(&m_manifold, bodyA->GetTransform(), shapeA->m_radius,
+                              bodyB->GetTransform(), shapeB->m_radius);
+}
+
+// ---------------------------------------------------------------------------------------- update
+
+void ktContact::Update(ktContactListener* listener)
+{
+    ktManifold oldManifold = m_manifold;
+
+    // Tangent speed and the enabled flag last one update: a PreSolve callback sets them anew.
+    m_tangentSpeed = 0.0f;
+    m_flags |= e_enabledFlag;
+
+    bool touching = false;
+    bool wasTouching = (m_flags & e_touchingFlag) != 0;
+
+    bool sensor = m_fixtureA->IsSensor() || m_fixtureB->IsSensor();
+
+    ktBody* bodyA = m_fixtureA->GetBody();
+    ktBody* bodyB = m_fixtureB->GetBody();
+    const ktTransform& xfA = bodyA->GetTransform();
+    const ktTransform& xfB = bodyB->GetTransform();
+
+    if (sensor)
+    {
+        const ktShape* shapeA = m_fixtureA->GetShape();
+        const ktShape* shapeB = m_fixtureB->GetShape();
+        touching = ktTestOverlap(shapeA, m_indexA, shapeB, m_indexB, xfA, xfB);
+
+        // Sensors never produce contact points, so nothing reaches the solver.
+        m_manifold.pointCount = 0;
+    }
+    else
+    {
+        Evaluate(&m_manifold, xfA, xfB);
+        touching = m_manifold.pointCount > 0;
+
+        // Warm starting: a point whose feature id survived keeps the impulses it accumulated, so
+        // resting stacks start each step close to their solution.
+        for (int i = 0; i < m_manifold.pointCount; ++i)
+        {
+            ktManifoldPoint* mp2 = m_manifold.points + i;
+            mp2->normalImpulse = 0.0f;
+            mp2->tangentImpulse = 0.0f;
+            ktContactID id2 = mp2->id;
+
+            for (int j = 0; j < oldManifold.pointCount; ++j)
+            {
+                ktManifoldPoint* mp1 = oldManifold.points + j;
+
+                if (mp1->id.key == id2.key)
+                {
+                    mp2->normalImpulse = mp1->normalImpulse;
+                    mp2->tangentImpulse = mp1->tangentImpulse;
+                    break;
+                }
+            }
+        }
+
+        if (touching != wasTouching)
+        {
+            bodyA->SetAwake(true);
+            bodyB->SetAwake(true);
+        }
+    }
+
+    if (touching)
+    {
+        m_flags |= e_touchingFlag;
+    }
+    else
+    {
+        m_flags &= ~e_touchingFlag;
+    }
+
+    if (listener == nullptr)
+    {
+        return;
+    }
+    if (wasTouching == false && touching)
+    {
+        listener->BeginContact(this);
+    }
+    if (wasTouching && touching == false)
+    {
+        listener->EndContact(this);
+    }
+    if (sensor == false && touching)
+    {
+        listener->PreSolve(this, &oldManifold);
+    }
+}

@@ -1,0 +1,579 @@
+// Sections: construction - velocity constraints - warm start and velocity iterations - impulses
+// back to the manifolds - position correction.
+#include "dynamics/contacts/ktContactSolver.h"
+
+#include "collision/shapes/ktShape.h"
+#include "dynamics/contacts/ktContact.h"
+#include "dynamics/ktBody.h"
+#include "dynamics/ktFixture.h"
+#include "foundation/ktStackAllocator.h"
+
+namespace
+{
+
+// The transform of a body whose centre of mass c and angle a are known.
+ktTransform ktTransformFromCenter(const ktVec2& c, float a, const ktVec2& localCenter)
+{
+    ktTransform xf;
+    xf.q.Set(a);
+    xf.p = c - ktMul(xf.q, localCenter);
+    return xf;
+}
+
+// Effective mass of an impulse along direction d applied at rA and rB; 0 when degenerate.
+float ktInverseEffectiveMass(float mA, float mB, float iA, float iB, const ktVec2& rA,
+                             const ktVec2& rB, const ktVec2& d)
+{
+    float rdA = ktCross(rA, d);
+    float rdB = ktCross(rB, d);
+    float k = mA + mB + iA * rdA * rdA + iB * rdB * rdB;
+    return k > 0.0f ? 1.0f / k : 0.0f;
+}
+
+// Relative velocity of B's contact point with respect to A's.
+ktVec2 ktRelativeVelocity(const ktVec2& vA, float wA, const ktVec2& rA, const ktVec2& vB, float wB,
+                          const ktVec2& rB)
+{
+    return vB + ktCross(wB, rB) - vA - ktCross(wA, rA);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------- construction
+
+ktContactSolver::ktContactSolver(ktContactSolverDef* def)
+{
+    m_step = def->step;
+    m_allocator = def->allocator;
+    m_count = def->count;
+    m_positionConstraints = static_cast<ktContactPositionConstraint*>(
+        m_allocator->Allocate(m_count * static_cast<int>(sizeof(ktContactPositionConstraint))));
+    m_velocityConstraints = static_cast<ktContactVelocityConstraint*>(
+        m_allocator->Allocate(m_count * static_cast<int>(sizeof(ktContactVelocityConstraint))));
+    m_positions = def->positions;
+    m_velocities = def->velocities;
+    m_contacts = def->contacts;
+
+    for (int i = 0; i < m_count; ++i)
+    {
+        ktContact* contact = m_contacts[i];
+
+        ktFixture* fixtureA = contact->m_fixtureA;
+        ktFixture* fixtureB = contact->m_fixtureB;
+        const ktShape* shapeA = fixtureA->GetShape();
+        const ktShape* shapeB = fixtureB->GetShape();
+        const ktBody* bodyA = fixtureA->GetBody();
+        const ktBody* bodyB = fixtureB->GetBody();
+        const ktManifold* manifold = contact->GetManifold();
+        int pointCount = manifold->pointCount;
+
+        ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+        vc->friction = contact->m_friction;
+        vc->restitution = contact->m_restitution;
+        vc->tangentSpeed = contact->m_tangentSpeed;
+        vc->indexA = bodyA->m_islandIndex;
+        vc->indexB = bodyB->m_islandIndex;
+        vc->invMassA = bodyA->m_invMass;
+        vc->invMassB = bodyB->m_invMass;
+        vc->invIA = bodyA->m_invI;
+        vc->invIB = bodyB->m_invI;
+        vc->contactIndex = i;
+        vc->pointCount = pointCount;
+        vc->K.SetZero();
+        vc->normalMass.SetZero();
+
+        ktContactPositionConstraint* pc = m_positionConstraints + i;
+        pc->indexA = bodyA->m_islandIndex;
+        pc->indexB = bodyB->m_islandIndex;
+        pc->invMassA = bodyA->m_invMass;
+        pc->invMassB = bodyB->m_invMass;
+        pc->localCenterA = bodyA->m_sweep.localCenter;
+        pc->localCenterB = bodyB->m_sweep.localCenter;
+        pc->invIA = bodyA->m_invI;
+        pc->invIB = bodyB->m_invI;
+        pc->localNormal = manifold->localNormal;
+        pc->localPoint = manifold->localPoint;
+        pc->pointCount = pointCount;
+        pc->radiusA = shapeA->m_radius;
+        pc->radiusB = shapeB->m_radius;
+        pc->type = manifold->type;
+
+        for (int j = 0; j < pointCount; ++j)
+        {
+            const ktManifoldPoint* cp = manifold->points + j;
+            ktVelocityConstraintPoint* vcp = vc->points + j;
+
+            if (m_step.warmStarting)
+            {
+                // Scaled so that a change of step size keeps the impulses' forces.
+                vcp->normalImpulse = m_step.dtRatio * cp->normalImpulse;
+                vcp->tangentImpulse = m_step.dtRatio * cp->tangentImpulse;
+            }
+            else
+            {
+                vcp->normalImpulse = 0.0f;
+                vcp->tangentImpulse = 0.0f;
+            }
+
+            vcp->rA.SetZero();
+            vcp->rB.SetZero();
+            vcp->normalMass = 0.0f;
+            vcp->tangentMass = 0.0f;
+            vcp->velocityBias = 0.0f;
+
+            pc->localPoints[j] = cp->localPoint;
+        }
+    }
+}
+
+ktContactSolver::~ktContactSolver()
+{
+    m_allocator->Free(m_velocityConstraints);
+    m_allocator->Free(m_positionConstraints);
+}
+
+// -------------------------------------------------------------------------- velocity constraints
+
+void ktContactSolver::InitializeVelocityConstraints()
+{
+    for (int i = 0; i < m_count; ++i)
+    {
+        ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+        const ktContactPositionConstraint* pc = m_positionConstraints + i;
+        const ktManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+
+        int indexA = vc->indexA;
+        int indexB = vc->indexB;
+        float mA = vc->invMassA;
+        float mB = vc->invMassB;
+        float iA = vc->invIA;
+        float iB = vc->invIB;
+
+        ktVec2 cA = m_positions[indexA].c;
+        float aA = m_positions[indexA].a;
+        ktVec2 vA = m_velocities[indexA].v;
+        float wA = m_velocities[indexA].w;
+
+        ktVec2 cB = m_positions[indexB].c;
+        float aB = m_positions[indexB].a;
+        ktVec2 vB = m_velocities[indexB].v;
+        float wB = m_velocities[indexB].w;
+
+        ktTransform xfA = ktTransformFromCenter(cA, aA, pc->localCenterA);
+        ktTransform xfB = ktTransformFromCenter(cB, aB, pc->localCenterB);
+
+        ktWorldManifold worldManifold;
+        worldManifold.Initialize(manifold, xfA, pc->radiusA, xfB, pc->radiusB);
+
+        vc->normal = worldManifold.normal;
+        ktVec2 normal = vc->normal;
+        ktVec2 tangent(normal.y, -normal.x);
+
+        for (int j = 0; j < vc->pointCount; ++j)
+        {
+            ktVelocityConstraintPoint* vcp = vc->points + j;
+
+            vcp->rA = worldManifold.points[j] - cA;
+            vcp->rB = worldManifold.points[j] - cB;
+
+            vcp->normalMass = ktInverseEffectiveMass(mA, mB, iA, iB, vcp->rA, vcp->rB, normal);
+            vcp->tangentMass = ktInverseEffectiveMass(mA, mB, iA, iB, vcp->rA, vcp->rB, tangent);
+
+            // Restitution only above the threshold: slow contacts are inelastic, which lets
+            // resting bodies settle instead of jittering.
+            vcp->velocityBias = 0.0f;
+            float vRel = ktDot(normal, ktRelativeVelocity(vA, wA, vcp->rA, vB, wB, vcp->rB));
+            if (vRel < -kt_velocityThreshold)
+            {
+                vcp->velocityBias = -vc->restitution * vRel;
+            }
+        }
+
+        if (vc->pointCount == 2)
+        {
+            ktVelocityConstraintPoint* vcp1 = vc->points + 0;
+            ktVelocityConstraintPoint* vcp2 = vc->points + 1;
+
+            float rn1A = ktCross(vcp1->rA, normal);
+            float rn1B = ktCross(vcp1->rB, normal);
+            float rn2A = ktCross(vcp2->rA, normal);
+            float rn2B = ktCross(vcp2->rB, normal);
+
+            float k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
+            float k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
+            float k12 = mA + mB + iA * rn1A * rn2A + iB * rn1B * rn2B;
+
+            // Bound the condition number so that inverting K stays accurate.
+            const float maxConditionNumber = 1000.0f;
+            if (k11 * k11 < maxConditionNumber * (k11 * k22 - k12 * k12))
+            {
+                vc->K.col1.Set(k11, k12);
+                vc->K.col2.Set(k12, k22);
+                vc->normalMass = vc->K.GetInverse();
+            }
+            else
+            {
+                // The two points are nearly redundant: solve the first one only.
+                vc->pointCount = 1;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------- warm start and velocity iterations
+
+void ktContactSolver::WarmStart()
+{
+    for (int i = 0; i < m_count; ++i)
+    {
+        const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+
+        int indexA = vc->indexA;
+        int indexB = vc->indexB;
+        float mA = vc->invMassA;
+        float iA = vc->invIA;
+        float mB = vc->invMassB;
+        float iB = vc->invIB;
+
+        ktVec2 vA = m_velocities[indexA].v;
+        float wA = m_velocities[indexA].w;
+        ktVec2 vB = m_velocities[indexB].v;
+        float wB = m_velocities[indexB].w;
+
+        ktVec2 normal = vc->normal;
+        ktVec2 tangent(normal.y, -normal.x);
+
+        for (int j = 0; j < vc->pointCount; ++j)
+        {
+            const ktVelocityConstraintPoint* vcp = vc->points + j;
+            ktVec2 P = vcp->normalImpulse * normal + vcp->tangentImpulse * tangent;
+            wA -= iA * ktCross(vcp->rA, P);
+            vA -= mA * P;
+            wB += iB * ktCross(vcp->rB, P);
+            vB += mB * P;
+        }
+
+        m_velocities[indexA].v = vA;
+        m_velocities[indexA].w = wA;
+        m_velocities[indexB].v = vB;
+        m_velocities[indexB].w = wB;
+    }
+}
+
+void ktContactSolver::SolveVelocityConstraints()
+{
+    for (int i = 0; i < m_count; ++i)
+    {
+        ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+
+        int indexA = vc->indexA;
+        int indexB = vc->indexB;
+        float mA = vc->invMassA;
+        float iA = vc->invIA;
+        float mB = vc->invMassB;
+        float iB = vc->invIB;
+        int pointCount = vc->pointCount;
+
+        ktVec2 vA = m_velocities[indexA].v;
+        float wA = m_velocities[indexA].w;
+        ktVec2 vB = m_velocities[indexB].v;
+        float wB = m_velocities[indexB].w;
+
+        ktVec2 normal = vc->normal;
+        ktVec2 tangent(normal.y, -normal.x);
+        float friction = vc->friction;
+
+        // Friction first: its bound depends on the normal impulse, and solving the normal last
+        // gives non-penetration the final word in each iteration.
+        for (int j = 0; j < pointCount; ++j)
+        {
+            ktVelocityConstraintPoint* vcp = vc->points + j;
+
+            ktVec2 dv = ktRelativeVelocity(vA, wA, vcp->rA, vB, wB, vcp->rB);
+            float vt = ktDot(dv, tangent) - vc->tangentSpeed;
+            float lambda = vcp->tangentMass * (-vt);
+
+            // Coulomb's law: the accumulated friction stays inside the cone.
+            float maxFriction = friction * vcp->normalImpulse;
+            float newImpulse = ktClamp(vcp->tangentImpulse + lambda, -maxFriction, maxFriction);
+            lambda = newImpulse - vcp->tangentImpulse;
+            vcp->tangentImpulse = newImpulse;
+
+            ktVec2 P = lambda * tangent;
+            vA -= mA * P;
+            wA -= iA * ktCross(vcp->rA, P);
+            vB += mB * P;
+            wB += iB * ktCross(vcp->rB, P);
+        }
+
+        if (pointCount == 1)
+        {
+            ktVelocityConstraintPoint* vcp = vc->points + 0;
+
+            ktVec2 dv = ktRelativeVelocity(vA, wA, vcp->rA, vB, wB, vcp->rB);
+            float vn = ktDot(dv, normal);
+            float lambda = -vcp->normalMass * (vn - vcp->velocityBias);
+
+            // Accumulated impulses may only push.
+            float newImpulse = ktMax(vcp->normalImpulse + lambda, 0.0f);
+            lambda = newImpulse - vcp->normalImpulse;
+            vcp->normalImpulse = newImpulse;
+
+            ktVec2 P = lambda * normal;
+            vA -= mA * P;
+            wA -= iA * ktCross(vcp->rA, P);
+            vB += mB * P;
+            wB += iB * ktCross(vcp->rB, P);
+        }
+        else
+        {
+            // Block solver: the linear complementarity problem of both points at once,
+            //   vn = K x + b,  x >= 0,  vn >= 0,  x_i vn_i = 0,
+            // solved by enumerating its four cases (both points pushing, only the first, only the
+            // second, neither) and taking the first admissible one. Solving the two points
+            // together keeps a resting box from rocking between its corners.
+            ktVelocityConstraintPoint* cp1 = vc->points + 0;
+            ktVelocityConstraintPoint* cp2 = vc->points + 1;
+
+            ktVec2 a(cp1->normalImpulse, cp2->normalImpulse);
+
+            ktVec2 dv1 = ktRelativeVelocity(vA, wA, cp1->rA, vB, wB, cp1->rB);
+            ktVec2 dv2 = ktRelativeVelocity(vA, wA, cp2->rA, vB, wB, cp2->rB);
+            float vn1 = ktDot(dv1, normal);
+            float vn2 = ktDot(dv2, normal);
+
+            ktVec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
+            b -= ktMul(vc->K, a);
+
+            ktVec2 x;
+            bool solved = false;
+
+            // Case 1: both points push, both relative normal speeds reach zero.
+            x = -ktMul(vc->normalMass, b);
+            if (x.x >= 0.0f && x.y >= 0.0f)
+            {
+                solved = true;
+            }
+
+            // Case 2: only the first point pushes; the second separates.
+            if (solved == false)
+            {
+                x.x = -cp1->normalMass * b.x;
+                x.y = 0.0f;
+                vn2 = vc->K.col1.y * x.x + b.y;
+                solved = x.x >= 0.0f && vn2 >= 0.0f;
+            }
+
+            // Case 3: only the second point pushes.
+            if (solved == false)
+            {
+                x.x = 0.0f;
+                x.y = -cp2->normalMass * b.y;
+                vn1 = vc->K.col2.x * x.y + b.x;
+                solved = x.y >= 0.0f && vn1 >= 0.0f;
+            }
+
+            // Case 4: neither pushes; both separate.
+            if (solved == false)
+            {
+                x.x = 0.0f;
+                x.y = 0.0f;
+                solved = b.x >= 0.0f && b.y >= 0.0f;
+            }
+
+            // With no admissible case (only possible through round-off) nothing is applied.
+            if (solved)
+            {
+                ktVec2 d = x - a;
+                ktVec2 P1 = d.x * normal;
+                ktVec2 P2 = d.y * normal;
+                vA -= mA * (P1 + P2);
+                wA -= iA * (ktCross(cp1->rA, P1) + ktCross(cp2->rA, P2));
+                vB += mB * (P1 + P2);
+                wB += iB * (ktCross(cp1->rB, P1) + ktCross(cp2->rB, P2));
+
+                cp1->normalImpulse = x.x;
+                cp2->normalImpulse = x.y;
+            }
+        }
+
+        m_velocities[indexA].v = vA;
+        m_velocities[indexA].w = wA;
+        m_velocities[indexB].v = vB;
+        m_velocities[indexB].w = wB;
+    }
+}
+
+// -------------------------------------------------------------------- impulses back to manifolds
+
+void ktContactSolver::StoreImpulses()
+{
+    for (int i = 0; i < m_count; ++i)
+    {
+        const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+        ktManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+
+        for (int j = 0; j < vc->pointCount; ++j)
+        {
+            manifold->points[j].normalImpulse = vc->points[j].normalImpulse;
+            manifold->points[j].tangentImpulse = vc->points[j].tangentImpulse;
+        }
+    }
+}
+
+// --------------------------------------------------------------------------- position correction
+
+namespace
+{
+
+// One point of a position constraint at the current poses: the normal from A to B, the point
+// where the correction acts and the signed separation of the two surfaces.
+struct ktPositionSolverManifold
+{
+    void Initialize(const ktContactPositionConstraint* pc, const ktTransform& xfA,
+                    const ktTransform& xfB, int index)
+    {
+        if (pc->type == ktManifold::e_circles)
+        {
+            ktVec2 pointA = ktMul(xfA, pc->localPoint);
+            ktVec2 pointB = ktMul(xfB, pc->localPoints[0]);
+            normal = pointB - pointA;
+            normal.Normalize();
+            point = 0.5f * (pointA + pointB);
+            separation = ktDot(pointB - pointA, normal) - pc->radiusA - pc->radiusB;
+        }
+        else if (pc->type == ktManifold::e_faceA)
+        {
+            normal = ktMul(xfA.q, pc->localNormal);
+            ktVec2 planePoint = ktMul(xfA, pc->localPoint);
+            ktVec2 clipPoint = ktMul(xfB, pc->localPoints[index]);
+            separation = ktDot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
+            point = clipPoint;
+        }
+        else // e_faceB
+        {
+            normal = ktMul(xfB.q, pc->localNormal);
+            ktVec2 planePoint = ktMul(xfB, pc->localPoint);
+            ktVec2 clipPoint = ktMul(xfA, pc->localPoints[index]);
+            separation = ktDot(clipPoint - planePoint, normal) - pc->radiusA - pc->radiusB;
+            point = clipPoint;
+
+            // Point the normal from A to B.
+            normal = -normal;
+        }
+    }
+
+    ktVec2 normal;
+    ktVec2 point;
+    float separation;
+};
+
+// Island indices of the bodies that may move in a position pass; every body when indexA is
+// negative.
+struct ktMovingBodies
+{
+    int indexA;
+    int indexB;
+
+    bool Moves(int index) const { return indexA < 0 || index == indexA || index == indexB; }
+};
+
+// One Baumgarte pass over all position constraints; returns the worst separation found (at most
+// 0). Each point's correction is capped and aims at kt_linearSlop of overlap, so that resting
+// contacts stay touching from step to step.
+float ktSolvePositionPass(const ktContactPositionConstraint* constraints, int count,
+                          ktPosition* positions, float baumgarte, ktMovingBodies moving)
+{
+    float minSeparation = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const ktContactPositionConstraint* pc = constraints + i;
+
+        int indexA = pc->indexA;
+        int indexB = pc->indexB;
+        ktVec2 localCenterA = pc->localCenterA;
+        ktVec2 localCenterB = pc->localCenterB;
+
+        float mA = 0.0f;
+        float iA = 0.0f;
+        if (moving.Moves(indexA))
+        {
+            mA = pc->invMassA;
+            iA = pc->invIA;
+        }
+
+        float mB = 0.0f;
+        float iB = 0.0f;
+        if (moving.Moves(indexB))
+        {
+            mB = pc->invMassB;
+            iB = pc->invIB;
+        }
+
+        ktVec2 cA = positions[indexA].c;
+        float aA = positions[indexA].a;
+        ktVec2 cB = positions[indexB].c;
+        float aB = positions[indexB].a;
+
+        for (int j = 0; j < pc->pointCount; ++j)
+        {
+            ktTransform xfA = ktTransformFromCenter(cA, aA, localCenterA);
+            ktTransform xfB = ktTransformFromCenter(cB, aB, localCenterB);
+
+            ktPositionSolverManifold psm;
+            psm.Initialize(pc, xfA, xfB, j);
+            ktVec2 normal = psm.normal;
+            ktVec2 point = psm.point;
+            float separation = psm.separation;
+
+            ktVec2 rA = point - cA;
+            ktVec2 rB = point - cB;
+
+            minSeparation = ktMin(minSeparation, separation);
+
+            float C =
+                ktClamp(baumgarte * (separation + kt_linearSlop), -kt_maxLinearCorrection, 0.0f);
+
+            float rnA = ktCross(rA, normal);
+            float rnB = ktCross(rB, normal);
+            float K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
+            float impulse = K > 0.0f ? -C / K : 0.0f;
+
+            ktVec2 P = impulse * normal;
+
+            cA -= mA * P;
+            aA -= iA * ktCross(rA, P);
+            cB += mB * P;
+            aB += iB * ktCross(rB, P);
+        }
+
+        positions[indexA].c = cA;
+        positions[indexA].a = aA;
+        positions[indexB].c = cB;
+        positions[indexB].a = aB;
+    }
+
+    return minSeparation;
+}
+
+} // namespace
+
+bool ktContactSolver::SolvePositionConstraints()
+{
+    float minSeparation = ktSolvePositionPass(m_positionConstraints, m_count, m_positions,
+                                              kt_baumgarte, ktMovingBodies{-1, -1});
+
+    // The solver keeps kt_linearSlop of overlap, so anything within three slops is converged.
+    return minSeparation >= -3.0f * kt_linearSlop;
+}
+
+bool ktContactSolver::SolveTOIPositionConstraints(int toiIndexA, int toiIndexB)
+{
+    float minSeparation =
+        ktSolvePositionPass(m_positionConstraints, m_count, m_positions, kt_toiBaumgarte,
+                            ktMovingBodies{toiIndexA, toiIndexB});
+
+    // The time of impact aims at a separation of 3 slops, so half that counts as converged.
+    return minSeparation >= -1.5f * kt_linearSlop;
+}

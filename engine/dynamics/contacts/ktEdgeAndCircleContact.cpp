@@ -1,0 +1,31 @@
+#include "dynamics/contacts/ktEdgeAndCircleContact.h"
+
+#include "collision/ktCollide.h"
+#include "collision/shapes/ktCircleShape.h"
+#include "collision/shapes/ktEdgeShape.h"
+#include "dynamics/ktFixture.h"
+
+// A single-child shape has only child 0.
+ktContact* ktEdgeAndCircleContact::Create(ktFixture* fixtureA, int, ktFixture* fixtureB, int,
+                                          ktBlockAllocator* allocator)
+{
+    return Construct<ktEdgeAndCircleContact>(fixtureA, 0, fixtureB, 0, allocator);
+}
+
+void ktEdgeAndCircleContact::Destroy(ktContact* contact, ktBlockAllocator* allocator)
+{
+    Destruct<ktEdgeAndCircleContact>(contact, allocator);
+}
+
+ktEdgeAndCircleContact::ktEdgeAndCircleContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB,
+                                               int indexB)
+    : ktContact(fixtureA, indexA, fixtureB, indexB)
+{
+}
+
+void ktEdgeAndCircleContact::Evaluate(ktManifold* manifold, const ktTransform& xfA,
+                                      const ktTransform& xfB)
+{
+    ktCollideEdgeAndCircle(manifold, static_cast<const ktEdgeShape*>(m_fixtureA->GetShape()), xfA,
+                           static_cast<const ktCircleShape*>(m_fixtureB->GetShape()), xfB);
+}

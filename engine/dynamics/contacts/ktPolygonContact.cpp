@@ -1,0 +1,29 @@
+#include "dynamics/contacts/ktPolygonContact.h"
+
+#include "collision/ktCollide.h"
+#include "collision/shapes/ktPolygonShape.h"
+#include "dynamics/ktFixture.h"
+
+// A single-child shape has only child 0.
+ktContact* ktPolygonContact::Create(ktFixture* fixtureA, int, ktFixture* fixtureB, int,
+                                    ktBlockAllocator* allocator)
+{
+    return Construct<ktPolygonContact>(fixtureA, 0, fixtureB, 0, allocator);
+}
+
+void ktPolygonContact::Destroy(ktContact* contact, ktBlockAllocator* allocator)
+{
+    Destruct<ktPolygonContact>(contact, allocator);
+}
+
+ktPolygonContact::ktPolygonContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB)
+    : ktContact(fixtureA, indexA, fixtureB, indexB)
+{
+}
+
+void ktPolygonContact::Evaluate(ktManifold* manifold, const ktTransform& xfA,
+                                const ktTransform& xfB)
+{
+    ktCollidePolygons(manifold, static_cast<const ktPolygonShape*>(m_fixtureA->GetShape()), xfA,
+                      static_cast<const ktPolygonShape*>(m_fixtureB->GetShape()), xfB);
+}

@@ -1,0 +1,359 @@
+// Rigid bodies: the definition record, the body kinds, and the body with its mass properties,
+// pose, velocity, sleep state and its links into the world's fixture, contact and joint graphs.
+//
+// Sections: kinds and definition - body (operations, inline queries, state) - inline bodies.
+#ifndef KT_BODY_H
+#define KT_BODY_H
+
+#include "collision/shapes/ktShape.h"
+#include "foundation/ktMath.h"
+
+#include <cstdint>
+
+class ktFixture;
+class ktJoint;
+class ktWorld;
+struct ktContactEdge;
+struct ktFixtureDef;
+struct ktJointEdge;
+
+// ---------------------------------------------------------------------------- kinds and definition
+
+/// The kind of a body.
+enum ktBodyType
+{
+    kt_staticBody = 0,    ///< zero mass, zero velocity, moved only by the user
+    kt_kinematicBody = 1, ///< zero mass, velocity set by the user, moved by the solver
+    kt_dynamicBody = 2    ///< positive mass, velocity determined by forces and constraints
+};
+
+/// Everything needed to create a body. The world copies what it needs; the record may be reused.
+struct ktBodyDef
+{
+    ktBodyDef()
+        : type(kt_staticBody), position(0.0f, 0.0f), angle(0.0f), linearVelocity(0.0f, 0.0f),
+          angularVelocity(0.0f), linearDamping(0.0f), angularDamping(0.0f), allowSleep(true),
+          awake(true), fixedRotation(false), bullet(false), active(true), userData(nullptr),
+          gravityScale(1.0f)
+    {
+    }
+
+    ktBodyType type;
+    ktVec2 position;       ///< world position of the body origin
+    float angle;           ///< world angle in radians
+    ktVec2 linearVelocity; ///< of the body origin
+    float angularVelocity; ///< radians per second
+    float linearDamping;
+    float angularDamping;
+    bool allowSleep;
+    bool awake;
+    bool fixedRotation; ///< rotational inertia forced to zero
+    bool bullet;        ///< continuous collision also against other dynamic bodies
+    bool active;        ///< takes part in collision and simulation
+    void* userData;     ///< carried, never interpreted
+    float gravityScale; ///< multiplier of the world gravity
+};
+
+// -------------------------------------------------------------------------------------------- body
+
+/// A rigid frame with mass, pose and velocity that carries fixtures. Created and destroyed only by
+/// the world, which owns its block. Operations that change the world's structure (fixtures, mass
+/// overrides, type and transform changes) do nothing while the world is locked inside a step.
+class ktBody
+{
+public:
+    enum
+    {
+        e_islandFlag = 0x0001,        ///< already placed in the island being built
+        e_awakeFlag = 0x0002,         ///< awake
+        e_autoSleepFlag = 0x0004,     ///< may fall asleep
+        e_bulletFlag = 0x0008,        ///< bullet
+        e_fixedRotationFlag = 0x0010, ///< fixed rotation
+        e_activeFlag = 0x0020         ///< takes part in collision and simulation
+    };
+
+    // ------------------------------------------------------------------------------- operations
+
+    /// Attaches a new fixture (a copy of the definition with a clone of its shape). Null while the
+    /// world is locked.
+    ktFixture* CreateFixture(const ktFixtureDef* def);
+
+    /// A fixture with that shape and density and every other field at its default.
+    ktFixture* CreateFixture(const ktShape* shape, float density);
+
+    /// Removes a fixture of this body, destroying its contacts (touching ones report EndContact).
+    /// No destruction-listener call is made. Nothing while the world is locked.
+    void DestroyFixture(ktFixture* fixture);
+
+    /// Recomputes mass, centre of mass and inertia from the fixtures' densities, keeping the
+    /// velocity of the body origin.
+    void ResetMassData();
+
+    /// Overrides the mass properties of a dynamic body (ignored otherwise, and while locked).
+    void SetMassData(const ktMassData* data);
+
+    /// Changes the kind; destroys every contact of the body so that the next pair search re-creates
+    /// those the new kind allows. Ignored while locked or when unchanged.
+    void SetType(ktBodyType type);
+
+    /// Teleports the body origin; contacts at the new place are created at once. Does not wake the
+    /// body. Ignored while locked.
+    void SetTransform(const ktVec2& position, float angle);
+
+    /// Adds the body to collision and simulation or removes it (with its proxies and contacts).
+    void SetActive(bool flag);
+
+    /// Sets or clears fixed rotation and recomputes the mass. The angular velocity is kept.
+    void SetFixedRotation(bool flag);
+
+    /// Moves every proxy to cover the motion from the sweep's start pose to the current transform.
+    void SynchronizeFixtures();
+
+    /// The collision veto between two bodies: at least one must be dynamic, and no joint between
+    /// them may forbid collision.
+    bool ShouldCollide(const ktBody* other) const;
+
+    /// Writes the body and its fixtures as creation code through ktLog, indexed by m_islandIndex.
+    void Dump();
+
+    // ---------------------------------------------------------------------------- inline queries
+
+    ktBodyType GetType() const { return m_type; }
+    const ktTransform& GetTransform() const { return m_xf; }
+    const ktVec2& GetPosition() const { return m_xf.p; }
+    float GetAngle() const { return m_sweep.a; }
+    const ktVec2& GetWorldCenter() const { return m_sweep.c; }
+    const ktVec2& GetLocalCenter() const { return m_sweep.localCenter; }
+
+    /// Ignored for a static body; a non-zero velocity wakes the body.
+    void SetLinearVelocity(const ktVec2& v);
+    const ktVec2& GetLinearVelocity() const { return m_linearVelocity; }
+    /// Ignored for a static body; a non-zero velocity wakes the body.
+    void SetAngularVelocity(float w);
+    float GetAngularVelocity() const { return m_angularVelocity; }
+
+    /// A force at a world point; dynamic bodies only. Wakes the body.
+    void ApplyForce(const ktVec2& force, const ktVec2& point);
+    /// Dynamic bodies only. Wakes the body.
+    void ApplyTorque(float torque);
+    /// An impulse at a world point changes the velocity at once; dynamic bodies only. Wakes it.
+    void ApplyLinearImpulse(const ktVec2& impulse, const ktVec2& point);
+
+    float GetMass() const { return m_mass; }
+    /// Rotational inertia about the body origin.
+    float GetInertia() const
+    {
+        return m_I + m_mass * ktDot(m_sweep.localCenter, m_sweep.localCenter);
+    }
+
+    ktVec2 GetWorldPoint(const ktVec2& localPoint) const { return ktMul(m_xf, localPoint); }
+    ktVec2 GetWorldVector(const ktVec2& localVector) const { return ktMul(m_xf.q, localVector); }
+    ktVec2 GetLocalPoint(const ktVec2& worldPoint) const { return ktMulT(m_xf, worldPoint); }
+    ktVec2 GetLocalVector(const ktVec2& worldVector) const { return ktMulT(m_xf.q, worldVector); }
+    ktVec2 GetLinearVelocityFromWorldPoint(const ktVec2& worldPoint) const
+    {
+        return m_linearVelocity + ktCross(m_angularVelocity, worldPoint - m_sweep.c);
+    }
+
+    float GetLinearDamping() const { return m_linearDamping; }
+    void SetLinearDamping(float damping) { m_linearDamping = damping; }
+    float GetAngularDamping() const { return m_angularDamping; }
+    void SetAngularDamping(float damping) { m_angularDamping = damping; }
+    float GetGravityScale() const { return m_gravityScale; }
+    void SetGravityScale(float scale) { m_gravityScale = scale; }
+
+    bool IsBullet() const { return (m_flags & e_bulletFlag) != 0; }
+    bool IsAwake() const { return (m_flags & e_awakeFlag) != 0; }
+    bool IsActive() const { return (m_flags & e_activeFlag) != 0; }
+    bool IsFixedRotation() const { return (m_flags & e_fixedRotationFlag) != 0; }
+    bool IsSleepingAllowed() const { return (m_flags & e_autoSleepFlag) != 0; }
+
+    /// Waking resets the sleep timer; sleeping also stops the body and clears its force.
+    void SetAwake(bool flag);
+    /// Forbidding sleep wakes the body.
+    void SetSleepingAllowed(bool flag);
+
+    ktFixture* GetFixtureList() { return m_fixtureList; }
+    const ktFixture* GetFixtureList() const { return m_fixtureList; }
+    ktJointEdge* GetJointList() { return m_jointList; }
+    const ktJointEdge* GetJointList() const { return m_jointList; }
+    ktContactEdge* GetContactList() { return m_contactList; }
+    const ktContactEdge* GetContactList() const { return m_contactList; }
+    ktBody* GetNext() { return m_next; }
+    const ktBody* GetNext() const { return m_next; }
+    void* GetUserData() const { return m_userData; }
+    void SetUserData(void* data) { m_userData = data; }
+    ktWorld* GetWorld() { return m_world; }
+    const ktWorld* GetWorld() const { return m_world; }
+
+    /// Re-derives the transform from the sweep's end pose.
+    void SynchronizeTransform()
+    {
+        m_xf.q.Set(m_sweep.a);
+        m_xf.p = m_sweep.c - ktMul(m_xf.q, m_sweep.localCenter);
+    }
+
+    /// Moves the sweep's start to the step fraction alpha and places the body there.
+    void Advance(float alpha)
+    {
+        m_sweep.Advance(alpha);
+        m_sweep.c = m_sweep.c0;
+        m_sweep.a = m_sweep.a0;
+        SynchronizeTransform();
+    }
+
+    // -------------------------------------------------------------------------------------- state
+    // Construction belongs to the world. The world, the island builder, the solvers, the contacts
+    // and the joints read and write the fields below directly.
+
+    ktBody(const ktBodyDef* def, ktWorld* world);
+    ~ktBody() {}
+
+    ktBody(const ktBody&) = delete;
+    ktBody& operator=(const ktBody&) = delete;
+
+    ktBodyType m_type;
+    uint16_t m_flags;
+    /// Position in the island being solved, and the index into the solver's state arrays.
+    int m_islandIndex;
+
+    ktTransform m_xf; ///< body-origin transform
+    ktSweep m_sweep;  ///< motion of the centre of mass over the step
+
+    ktVec2 m_linearVelocity; ///< of the centre of mass
+    float m_angularVelocity;
+
+    ktVec2 m_force;
+    float m_torque;
+
+    ktWorld* m_world;
+    ktBody* m_prev;
+    ktBody* m_next;
+
+    ktFixture* m_fixtureList;
+    int m_fixtureCount;
+
+    ktJointEdge* m_jointList;
+    ktContactEdge* m_contactList;
+
+    float m_mass, m_invMass;
+    /// Rotational inertia about the centre of mass, and its inverse.
+    float m_I, m_invI;
+
+    float m_linearDamping;
+    float m_angularDamping;
+    float m_gravityScale;
+
+    /// Seconds the body has been slow enough to sleep.
+    float m_sleepTime;
+
+    void* m_userData;
+
+private:
+    /// Whether the owning world is inside its step.
+    bool IsWorldLocked() const;
+
+    /// Stores a new local centre of mass, moving the world centre with it but keeping the pose and
+    /// the velocity of the body origin.
+    void MoveCenter(const ktVec2& localCenter);
+
+    /// Destroys every contact of the body through the contact manager.
+    void DestroyContacts();
+};
+
+// ------------------------------------------------------------------------------------ inline
+// bodies
+
+inline void ktBody::SetAwake(bool flag)
+{
+    if (flag)
+    {
+        if ((m_flags & e_awakeFlag) == 0)
+        {
+            m_flags |= e_awakeFlag;
+            m_sleepTime = 0.0f;
+        }
+    }
+    else
+    {
+        m_flags &= ~e_awakeFlag;
+        m_sleepTime = 0.0f;
+        m_linearVelocity.SetZero();
+        m_angularVelocity = 0.0f;
+        m_force.SetZero();
+        m_torque = 0.0f;
+    }
+}
+
+inline void ktBody::SetSleepingAllowed(bool flag)
+{
+    if (flag)
+    {
+        m_flags |= e_autoSleepFlag;
+    }
+    else
+    {
+        m_flags &= ~e_autoSleepFlag;
+        SetAwake(true);
+    }
+}
+
+inline void ktBody::SetLinearVelocity(const ktVec2& v)
+{
+    if (m_type == kt_staticBody)
+    {
+        return;
+    }
+    if (ktDot(v, v) > 0.0f)
+    {
+        SetAwake(true);
+    }
+    m_linearVelocity = v;
+}
+
+inline void ktBody::SetAngularVelocity(float w)
+{
+    if (m_type == kt_staticBody)
+    {
+        return;
+    }
+    if (w * w > 0.0f)
+    {
+        SetAwake(true);
+    }
+    m_angularVelocity = w;
+}
+
+inline void ktBody::ApplyForce(const ktVec2& force, const ktVec2& point)
+{
+    if (m_type != kt_dynamicBody)
+    {
+        return;
+    }
+    SetAwake(true);
+    m_force += force;
+    m_torque += ktCross(point - m_sweep.c, force);
+}
+
+inline void ktBody::ApplyTorque(float torque)
+{
+    if (m_type != kt_dynamicBody)
+    {
+        return;
+    }
+    SetAwake(true);
+    m_torque += torque;
+}
+
+inline void ktBody::ApplyLinearImpulse(const ktVec2& impulse, const ktVec2& point)
+{
+    if (m_type != kt_dynamicBody)
+    {
+        return;
+    }
+    SetAwake(true);
+    m_linearVelocity += m_invMass * impulse;
+    m_angularVelocity += m_invI * ktCross(point - m_sweep.c, impulse);
+}
+
+#endif

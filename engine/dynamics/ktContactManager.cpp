@@ -1,0 +1,233 @@
+// Sections: defaults - destruction - narrow phase - pair creation.
+#include "dynamics/ktContactManager.h"
+
+#include "dynamics/contacts/ktContact.h"
+#include "dynamics/ktBody.h"
+#include "dynamics/ktFixture.h"
+#include "dynamics/ktWorldCallbacks.h"
+
+// -------------------------------------------------------------------------------------- defaults
+
+ktContactFilter kt_defaultFilter;
+ktContactListener kt_defaultListener;
+
+ktContactManager::ktContactManager()
+{
+    m_contactList = nullptr;
+    m_contactCount = 0;
+    m_contactFilter = &kt_defaultFilter;
+    m_contactListener = &kt_defaultListener;
+    m_allocator = nullptr;
+}
+
+// ----------------------------------------------------------------------------------- destruction
+
+namespace
+{
+
+// Removes an edge from its body's doubly linked contact list, fixing the head.
+void ktUnlinkEdge(ktContactEdge* edge, ktBody* body)
+{
+    if (edge->prev)
+    {
+        edge->prev->next = edge->next;
+    }
+    if (edge->next)
+    {
+        edge->next->prev = edge->prev;
+    }
+    if (edge == body->m_contactList)
+    {
+        body->m_contactList = edge->next;
+    }
+}
+
+// Pushes an edge at the head of its body's contact list.
+void ktLinkEdge(ktContactEdge* edge, ktContact* contact, ktBody* body, ktBody* other)
+{
+    edge->contact = contact;
+    edge->other = other;
+    edge->prev = nullptr;
+    edge->next = body->m_contactList;
+    if (body->m_contactList != nullptr)
+    {
+        body->m_contactList->prev = edge;
+    }
+    body->m_contactList = edge;
+}
+
+// A body takes part in the narrow phase only while it can move.
+bool ktIsMoving(const ktBody* body)
+{
+    return body->IsAwake() && body->GetType() != kt_staticBody;
+}
+
+} // namespace
+
+void ktContactManager::Destroy(ktContact* c)
+{
+    ktBody* bodyA = c->GetFixtureA()->GetBody();
+    ktBody* bodyB = c->GetFixtureB()->GetBody();
+
+    if (m_contactListener && c->IsTouching())
+    {
+        m_contactListener->EndContact(c);
+    }
+
+    if (c->m_prev)
+    {
+        c->m_prev->m_next = c->m_next;
+    }
+    if (c->m_next)
+    {
+        c->m_next->m_prev = c->m_prev;
+    }
+    if (c == m_contactList)
+    {
+        m_contactList = c->m_next;
+    }
+
+    ktUnlinkEdge(&c->m_nodeA, bodyA);
+    ktUnlinkEdge(&c->m_nodeB, bodyB);
+
+    ktContact::Destroy(c, m_allocator);
+    --m_contactCount;
+}
+
+// ---------------------------------------------------------------------------------- narrow phase
+
+void ktContactManager::Collide()
+{
+    ktContact* c = m_contactList;
+    while (c)
+    {
+        ktFixture* fixtureA = c->GetFixtureA();
+        ktFixture* fixtureB = c->GetFixtureB();
+        int indexA = c->GetChildIndexA();
+        int indexB = c->GetChildIndexB();
+        ktBody* bodyA = fixtureA->GetBody();
+        ktBody* bodyB = fixtureB->GetBody();
+
+        // Take the next contact first: this one may be destroyed.
+        ktContact* next = c->GetNext();
+
+        if (c->m_flags & ktContact::e_filterFlag)
+        {
+            if (bodyB->ShouldCollide(bodyA) == false)
+            {
+                Destroy(c);
+                c = next;
+                continue;
+            }
+            if (m_contactFilter && m_contactFilter->ShouldCollide(fixtureA, fixtureB) == false)
+            {
+                Destroy(c);
+                c = next;
+                continue;
+            }
+            c->m_flags &= ~ktContact::e_filterFlag;
+        }
+
+        // Resting pairs cost nothing: their contact is kept as it is until one body wakes.
+        if (ktIsMoving(bodyA) == false && ktIsMoving(bodyB) == false)
+        {
+            c = next;
+            continue;
+        }
+
+        int proxyIdA = fixtureA->m_proxies[indexA].proxyId;
+        int proxyIdB = fixtureB->m_proxies[indexB].proxyId;
+        if (m_broadPhase.TestOverlap(proxyIdA, proxyIdB) == false)
+        {
+            Destroy(c);
+            c = next;
+            continue;
+        }
+
+        c->Update(m_contactListener);
+        c = next;
+    }
+}
+
+// --------------------------------------------------------------------------------- pair creation
+
+void ktContactManager::FindNewContacts()
+{
+    m_broadPhase.UpdatePairs(this);
+}
+
+void ktContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
+{
+    ktFixtureProxy* proxyA = static_cast<ktFixtureProxy*>(proxyUserDataA);
+    ktFixtureProxy* proxyB = static_cast<ktFixtureProxy*>(proxyUserDataB);
+
+    ktFixture* fixtureA = proxyA->fixture;
+    ktFixture* fixtureB = proxyB->fixture;
+    int indexA = proxyA->childIndex;
+    int indexB = proxyB->childIndex;
+    ktBody* bodyA = fixtureA->GetBody();
+    ktBody* bodyB = fixtureB->GetBody();
+
+    if (bodyA == bodyB)
+    {
+        return;
+    }
+
+    // The pair may already have a contact, in either order; body B's list suffices because every
+    // contact between the two bodies is on both lists.
+    for (ktContactEdge* edge = bodyB->GetContactList(); edge; edge = edge->next)
+    {
+        if (edge->other != bodyA)
+        {
+            continue;
+        }
+        const ktContact* c = edge->contact;
+        const ktFixture* fA = c->GetFixtureA();
+        const ktFixture* fB = c->GetFixtureB();
+        int iA = c->GetChildIndexA();
+        int iB = c->GetChildIndexB();
+        if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB)
+        {
+            return;
+        }
+        if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA)
+        {
+            return;
+        }
+    }
+
+    if (bodyB->ShouldCollide(bodyA) == false)
+    {
+        return;
+    }
+    if (m_contactFilter && m_contactFilter->ShouldCollide(fixtureA, fixtureB) == false)
+    {
+        return;
+    }
+
+    ktContact* c = ktContact::Create(fixtureA, indexA, fixtureB, indexB, m_allocator);
+    if (c == nullptr)
+    {
+        return;
+    }
+
+    // Creation may have swapped the sides.
+    bodyA = c->GetFixtureA()->GetBody();
+    bodyB = c->GetFixtureB()->GetBody();
+
+    c->m_prev = nullptr;
+    c->m_next = m_contactList;
+    if (m_contactList != nullptr)
+    {
+        m_contactList->m_prev = c;
+    }
+    m_contactList = c;
+
+    ktLinkEdge(&c->m_nodeA, c, bodyA, bodyB);
+    ktLinkEdge(&c->m_nodeB, c, bodyB, bodyA);
+
+    bodyA->SetAwake(true);
+    bodyB->SetAwake(true);
+
+    ++m_contactCount;
+}

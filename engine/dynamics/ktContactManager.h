@@ -1,0 +1,45 @@
+#ifndef KT_CONTACT_MANAGER_H
+#define KT_CONTACT_MANAGER_H
+
+#include "collision/ktBroadPhase.h"
+
+class ktBlockAllocator;
+class ktContact;
+class ktContactFilter;
+class ktContactListener;
+
+/// The filter and listener a contact manager uses until the application installs its own: the
+/// default collision rule and a listener that ignores every event.
+extern ktContactFilter kt_defaultFilter;
+extern ktContactListener kt_defaultListener;
+
+/// Owns the broad-phase and the world's contacts: creates a contact for every new broad-phase
+/// pair that the filters allow, updates every contact once per step and destroys those whose fat
+/// boxes separated or whose pair is no longer allowed. Owned by the world.
+class ktContactManager
+{
+public:
+    ktContactManager();
+
+    /// The broad-phase pair callback; each argument is a fixture's proxy record.
+    void AddPair(void* proxyUserDataA, void* proxyUserDataB);
+
+    /// Reports the pairs of every proxy moved or touched since the last search to AddPair.
+    void FindNewContacts();
+
+    /// Unlinks and destroys a contact, reporting EndContact first if it was touching.
+    void Destroy(ktContact* contact);
+
+    /// The narrow phase of a step: re-filters flagged contacts, destroys those whose fat boxes no
+    /// longer overlap, and updates the rest (firing the listener's begin, end and pre-solve).
+    void Collide();
+
+    ktBroadPhase m_broadPhase;
+    ktContact* m_contactList;
+    int m_contactCount;
+    ktContactFilter* m_contactFilter;
+    ktContactListener* m_contactListener;
+    ktBlockAllocator* m_allocator;
+};
+
+#endif

@@ -1,0 +1,57 @@
+// The records shared by the world step, the island solver, the contact solver and the joints: the
+// step itself, the per-phase timing profile, and the body state arrays the solvers work on.
+#ifndef KT_TIME_STEP_H
+#define KT_TIME_STEP_H
+
+#include "foundation/ktMath.h"
+
+/// Timings of the last world step, in milliseconds. The solve sub-phases are summed over islands.
+struct ktProfile
+{
+    float step;          ///< whole step
+    float collide;       ///< contact update (narrow phase)
+    float solve;         ///< discrete solve
+    float solveInit;     ///< constraint initialisation
+    float solveVelocity; ///< velocity iterations
+    float solvePosition; ///< position integration and iterations
+    float broadphase;    ///< proxy synchronisation and pair search after the solve
+    float solveTOI;      ///< continuous pass
+};
+
+/// One world step as the solvers see it.
+struct ktTimeStep
+{
+    float dt;     ///< seconds
+    float inv_dt; ///< 1 / dt, or 0 when dt is 0
+    /// Previous step's inverse step times this dt: scales warm-starting impulses when the step size
+    /// changes.
+    float dtRatio;
+    int velocityIterations;
+    int positionIterations;
+    bool warmStarting;
+};
+
+/// A body's centre of mass and angle, indexed by the body's island index.
+struct ktPosition
+{
+    ktVec2 c;
+    float a;
+};
+
+/// A body's linear and angular velocity, indexed by the body's island index.
+struct ktVelocity
+{
+    ktVec2 v;
+    float w;
+};
+
+/// What every joint receives from the island solver. Joints read and write body state only through
+/// these arrays, so that a whole island's state stays contiguous during the iterations.
+struct ktSolverData
+{
+    ktTimeStep step;
+    ktPosition* positions;
+    ktVelocity* velocities;
+};
+
+#endif

@@ -1,0 +1,1157 @@
+// Sections: lifetime - bodies - joints - step - discrete solve - continuous pass - queries -
+// settings and statistics - debug drawing - dump.
+#include "dynamics/ktWorld.h"
+
+#include "collision/ktBroadPhase.h"
+#include "collision/ktTimeOfImpact.h"
+#include "collision/shapes/ktChainShape.h"
+#include "collision/shapes/ktCircleShape.h"
+#include "collision/shapes/ktEdgeShape.h"
+#include "collision/shapes/ktPolygonShape.h"
+#include "dynamics/contacts/ktContact.h"
+#include "dynamics/ktBody.h"
+#include "dynamics/ktFixture.h"
+#include "dynamics/ktIsland.h"
+#include "foundation/ktTimer.h"
+#include "joints/ktJoint.h"
+#include "joints/ktPulleyJoint.h"
+
+#include <new>
+
+// -------------------------------------------------------------------------------------- lifetime
+
+ktWorld::ktWorld(const ktVec2& gravity)
+{
+    m_destructionListener = nullptr;
+    m_debugDraw = nullptr;
+
+    m_bodyList = nullptr;
+    m_jointList = nullptr;
+
+    m_bodyCount = 0;
+    m_jointCount = 0;
+
+    m_warmStarting = true;
+    m_continuousPhysics = true;
+    m_subStepping = false;
+
+    m_stepComplete = true;
+
+    m_allowSleep = true;
+    m_gravity = gravity;
+
+    m_flags = e_clearForces;
+
+    m_inv_dt0 = 0.0f;
+
+    m_contactManager.m_allocator = &m_blockAllocator;
+
+    m_profile = ktProfile();
+}
+
+ktWorld::~ktWorld()
+{
+    // Only the shapes own memory outside the block allocator (a chain's vertices); the broad-phase
+    // dies with the contact manager and the allocators free every remaining block at once.
+    for (ktBody* b = m_bodyList; b; b = b->m_next)
+    {
+        ktFixture* f = b->m_fixtureList;
+        while (f)
+        {
+            ktFixture* next = f->m_next;
+            f->m_proxyCount = 0;
+            f->Destroy(&m_blockAllocator);
+            f = next;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------- bodies
+
+ktBody* ktWorld::CreateBody(const ktBodyDef* def)
+{
+    if (IsLocked())
+    {
+        return nullptr;
+    }
+
+    void* memory = m_blockAllocator.Allocate(sizeof(ktBody));
+    ktBody* b = new (memory) ktBody(def, this);
+
+    b->m_prev = nullptr;
+    b->m_next = m_bodyList;
+    if (m_bodyList)
+    {
+        m_bodyList->m_prev = b;
+    }
+    m_bodyList = b;
+    ++m_bodyCount;
+
+    return b;
+}
+
+void ktWorld::DestroyBody(ktBody* b)
+{
+    if (IsLocked())
+    {
+        return;
+    }
+
+    // Joints first: each is reported, then destroyed (which unlinks it from both bodies).
+    ktJointEdge* je = b->m_jointList;
+    while (je)
+    {
+        ktJointEdge* current = je;
+        je = je->next;
+
+        if (m_destructionListener)
+        {
+            m_destructionListener->SayGoodbye(current->joint);
+        }
+
+        DestroyJoint(current->joint);
+
+        b->m_jointList = je;
+    }
+    b->m_jointList = nullptr;
+
+    ktContactEdge* ce = b->m_contactList;
+    while (ce)
+    {
+        ktContactEdge* current = ce;
+        ce = ce->next;
+        m_contactManager.Destroy(current->contact);
+    }
+    b->m_contactList = nullptr;
+
+    ktFixture* f = b->m_fixtureList;
+    while (f)
+    {
+        ktFixture* current = f;
+        f = f->m_next;
+
+        if (m_destructionListener)
+        {
+            m_destructionListener->SayGoodbye(current);
+        }
+
+        current->DestroyProxies(&m_contactManager.m_broadPhase);
+        current->Destroy(&m_blockAllocator);
+        current->~ktFixture();
+        m_blockAllocator.Free(current, sizeof(ktFixture));
+
+        b->m_fixtureList = f;
+        b->m_fixtureCount -= 1;
+    }
+    b->m_fixtureList = nullptr;
+    b->m_fixtureCount = 0;
+
+    if (b->m_prev)
+    {
+        b->m_prev->m_next = b->m_next;
+    }
+    if (b->m_next)
+    {
+        b->m_next->m_prev = b->m_prev;
+    }
+    if (b == m_bodyList)
+    {
+        m_bodyList = b->m_next;
+    }
+
+    --m_bodyCount;
+    b->~ktBody();
+    m_blockAllocator.Free(b, sizeof(ktBody));
+}
+
+// ---------------------------------------------------------------------------------------- joints
+
+namespace
+{
+
+// Pushes an edge at the head of a body's joint list.
+void ktLinkJointEdge(ktJointEdge* edge, ktJoint* joint, ktBody* body, ktBody* other)
+{
+    edge->joint = joint;
+    edge->other = other;
+    edge->prev = nullptr;
+    edge->next = body->m_jointList;
+    if (body->m_jointList)
+    {
+        body->m_jointList->prev = edge;
+    }
+    body->m_jointList = edge;
+}
+
+// Removes an edge from a body's joint list, fixing the head, and clears its links.
+void ktUnlinkJointEdge(ktJointEdge* edge, ktBody* body)
+{
+    if (edge->prev)
+    {
+        edge->prev->next = edge->next;
+    }
+    if (edge->next)
+    {
+        edge->next->prev = edge->prev;
+    }
+    if (edge == body->m_jointList)
+    {
+        body->m_jointList = edge->next;
+    }
+    edge->prev = nullptr;
+    edge->next = nullptr;
+}
+
+} // namespace
+
+void ktWorld::FlagContactsBetween(ktBody* body, ktBody* other)
+{
+    for (ktContactEdge* edge = body->GetContactList(); edge; edge = edge->next)
+    {
+        if (edge->other == other)
+        {
+            edge->contact->FlagForFiltering();
+        }
+    }
+}
+
+ktJoint* ktWorld::CreateJoint(const ktJointDef* def)
+{
+    if (IsLocked())
+    {
+        return nullptr;
+    }
+
+    ktJoint* j = ktJoint::Create(def, &m_blockAllocator);
+    if (j == nullptr)
+    {
+        return nullptr;
+    }
+
+    j->m_prev = nullptr;
+    j->m_next = m_jointList;
+    if (m_jointList)
+    {
+        m_jointList->m_prev = j;
+    }
+    m_jointList = j;
+    ++m_jointCount;
+
+    // The joint's own bodies: a gear joint chooses them itself.
+    ktLinkJointEdge(&j->m_edgeA, j, j->m_bodyA, j->m_bodyB);
+    ktLinkJointEdge(&j->m_edgeB, j, j->m_bodyB, j->m_bodyA);
+
+    // Existing contacts between the bodies are ended by the next Collide. The joint's bodies are
+    // used rather than the definition's: a gear definition need not name any.
+    if (def->collideConnected == false)
+    {
+        FlagContactsBetween(j->m_bodyB, j->m_bodyA);
+    }
+
+    return j;
+}
+
+void ktWorld::DestroyJoint(ktJoint* j)
+{
+    if (IsLocked())
+    {
+        return;
+    }
+
+    bool collideConnected = j->m_collideConnected;
+
+    if (j->m_prev)
+    {
+        j->m_prev->m_next = j->m_next;
+    }
+    if (j->m_next)
+    {
+        j->m_next->m_prev = j->m_prev;
+    }
+    if (j == m_jointList)
+    {
+        m_jointList = j->m_next;
+    }
+
+    ktBody* bodyA = j->m_bodyA;
+    ktBody* bodyB = j->m_bodyB;
+
+    bodyA->SetAwake(true);
+    bodyB->SetAwake(true);
+
+    ktUnlinkJointEdge(&j->m_edgeA, bodyA);
+    ktUnlinkJointEdge(&j->m_edgeB, bodyB);
+
+    ktJoint::Destroy(j, &m_blockAllocator);
+    --m_jointCount;
+
+    // The pairs are re-examined; they are found again once a proxy of either body is buffered.
+    if (collideConnected == false)
+    {
+        FlagContactsBetween(bodyB, bodyA);
+    }
+}
+
+// ------------------------------------------------------------------------------------------ step
+
+void ktWorld::Step(float dt, int velocityIterations, int positionIterations)
+{
+    ktTimer stepTimer;
+
+    // Fixtures created since the last step need their contacts before anything collides.
+    if (m_flags & e_newFixture)
+    {
+        m_contactManager.FindNewContacts();
+        m_flags &= ~e_newFixture;
+    }
+
+    m_flags |= e_locked;
+
+    ktTimeStep step;
+    step.dt = dt;
+    step.velocityIterations = velocityIterations;
+    step.positionIterations = positionIterations;
+    if (dt > 0.0f)
+    {
+        step.inv_dt = 1.0f / dt;
+    }
+    else
+    {
+        step.inv_dt = 0.0f;
+    }
+    step.dtRatio = m_inv_dt0 * dt;
+    step.warmStarting = m_warmStarting;
+
+    {
+        ktTimer timer;
+        m_contactManager.Collide();
+        m_profile.collide = timer.GetMilliseconds();
+    }
+
+    // An unfinished sub-stepped pass cannot be continued once the continuous pass is switched
+    // off: its bodies already stand at consistent poses, so the world resumes discrete stepping
+    // instead of waiting forever for the pass to complete.
+    if (m_continuousPhysics == false)
+    {
+        m_stepComplete = true;
+    }
+
+    // While a sub-stepped continuous pass is unfinished, the bodies are still inside the previous
+    // step and must not be integrated again.
+    if (m_stepComplete && step.dt > 0.0f)
+    {
+        ktTimer timer;
+        Solve(step);
+        m_profile.solve = timer.GetMilliseconds();
+    }
+
+    if (m_continuousPhysics && step.dt > 0.0f)
+    {
+        ktTimer timer;
+        SolveTOI(step);
+        m_profile.solveTOI = timer.GetMilliseconds();
+    }
+
+    if (step.dt > 0.0f)
+    {
+        m_inv_dt0 = step.inv_dt;
+    }
+
+    if (m_flags & e_clearForces)
+    {
+        ClearForces();
+    }
+
+    m_flags &= ~e_locked;
+
+    m_profile.step = stepTimer.GetMilliseconds();
+}
+
+void ktWorld::ClearForces()
+{
+    for (ktBody* body = m_bodyList; body; body = body->GetNext())
+    {
+        body->m_force.SetZero();
+        body->m_torque = 0.0f;
+    }
+}
+
+// ------------------------------------------------------------------------------- discrete solve
+
+void ktWorld::Solve(const ktTimeStep& step)
+{
+    m_profile.solveInit = 0.0f;
+    m_profile.solveVelocity = 0.0f;
+    m_profile.solvePosition = 0.0f;
+
+    // Sized for the worst case, one island holding everything, so adding can never overflow.
+    ktIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
+                    m_contactManager.m_contactListener);
+
+    for (ktBody* b = m_bodyList; b; b = b->m_next)
+    {
+        b->m_flags &= ~ktBody::e_islandFlag;
+    }
+    for (ktContact* c = m_contactManager.m_contactList; c; c = c->m_next)
+    {
+        c->m_flags &= ~ktContact::e_islandFlag;
+    }
+    for (ktJoint* j = m_jointList; j; j = j->m_next)
+    {
+        j->m_islandFlag = false;
+    }
+
+    // Depth-first search of the constraint graph; every body is pushed at most once per island.
+    int stackSize = m_bodyCount;
+    ktBody** stack = static_cast<ktBody**>(m_stackAllocator.Allocate(stackSize * sizeof(ktBody*)));
+    for (ktBody* seed = m_bodyList; seed; seed = seed->m_next)
+    {
+        if (seed->m_flags & ktBody::e_islandFlag)
+        {
+            continue;
+        }
+        if (seed->IsAwake() == false || seed->IsActive() == false)
+        {
+            continue;
+        }
+        // A static body never starts an island: it does not move and must not link islands.
+        if (seed->GetType() == kt_staticBody)
+        {
+            continue;
+        }
+
+        island.Clear();
+        int stackCount = 0;
+        stack[stackCount++] = seed;
+        seed->m_flags |= ktBody::e_islandFlag;
+
+        while (stackCount > 0)
+        {
+            ktBody* b = stack[--stackCount];
+            island.Add(b);
+
+            // A sleeping body reached through a constraint wakes and joins.
+            b->SetAwake(true);
+
+            if (b->GetType() == kt_staticBody)
+            {
+                continue;
+            }
+
+            for (ktContactEdge* ce = b->m_contactList; ce; ce = ce->next)
+            {
+                ktContact* contact = ce->contact;
+
+                if (contact->m_flags & ktContact::e_islandFlag)
+                {
+                    continue;
+                }
+                if (contact->IsEnabled() == false || contact->IsTouching() == false)
+                {
+                    continue;
+                }
+                // Sensors never constrain anything.
+                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                {
+                    continue;
+                }
+
+                island.Add(contact);
+                contact->m_flags |= ktContact::e_islandFlag;
+
+                ktBody* other = ce->other;
+                if (other->m_flags & ktBody::e_islandFlag)
+                {
+                    continue;
+                }
+                stack[stackCount++] = other;
+                other->m_flags |= ktBody::e_islandFlag;
+            }
+
+            for (ktJointEdge* je = b->m_jointList; je; je = je->next)
+            {
+                if (je->joint->m_islandFlag)
+                {
+                    continue;
+                }
+
+                ktBody* other = je->other;
+                if (other->IsActive() == false)
+                {
+                    continue;
+                }
+
+                island.Add(je->joint);
+                je->joint->m_islandFlag = true;
+
+                if (other->m_flags & ktBody::e_islandFlag)
+                {
+                    continue;
+                }
+                stack[stackCount++] = other;
+                other->m_flags |= ktBody::e_islandFlag;
+            }
+        }
+
+        ktProfile profile;
+        island.Solve(&profile, step, m_gravity, m_allowSleep);
+        m_profile.solveInit += profile.solveInit;
+        m_profile.solveVelocity += profile.solveVelocity;
+        m_profile.solvePosition += profile.solvePosition;
+
+        // Static bodies may take part in other islands.
+        for (int i = 0; i < island.m_bodyCount; ++i)
+        {
+            ktBody* b = island.m_bodies[i];
+            if (b->GetType() == kt_staticBody)
+            {
+                b->m_flags &= ~ktBody::e_islandFlag;
+            }
+        }
+    }
+
+    m_stackAllocator.Free(stack);
+
+    {
+        ktTimer timer;
+
+        // Only the simulated bodies moved.
+        for (ktBody* b = m_bodyList; b; b = b->GetNext())
+        {
+            if ((b->m_flags & ktBody::e_islandFlag) == 0)
+            {
+                continue;
+            }
+            if (b->GetType() == kt_staticBody)
+            {
+                continue;
+            }
+            b->SynchronizeFixtures();
+        }
+
+        m_contactManager.FindNewContacts();
+        m_profile.broadphase = timer.GetMilliseconds();
+    }
+}
+
+// ------------------------------------------------------------------------------ continuous pass
+
+namespace
+{
+
+// Whether the pair can tunnel at all: a moving body against a static or kinematic one, or a
+// bullet against anything. Two ordinary dynamic bodies are left to the discrete solver.
+bool ktNeedsContinuous(const ktBody* bA, const ktBody* bB)
+{
+    bool activeA = bA->IsAwake() && bA->GetType() != kt_staticBody;
+    bool activeB = bB->IsAwake() && bB->GetType() != kt_staticBody;
+    if (activeA == false && activeB == false)
+    {
+        return false;
+    }
+
+    bool collideA = bA->IsBullet() || bA->GetType() != kt_dynamicBody;
+    bool collideB = bB->IsBullet() || bB->GetType() != kt_dynamicBody;
+    return collideA || collideB;
+}
+
+// The contact's time of impact in the step, as a step fraction in [alpha0, 1]; 1 when none.
+float ktComputeTOI(ktContact* c)
+{
+    ktFixture* fA = c->GetFixtureA();
+    ktFixture* fB = c->GetFixtureB();
+    ktBody* bA = fA->GetBody();
+    ktBody* bB = fB->GetBody();
+
+    // Put both sweeps on the same time.
+    float alpha0 = bA->m_sweep.alpha0;
+    if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0)
+    {
+        alpha0 = bB->m_sweep.alpha0;
+        bA->m_sweep.Advance(alpha0);
+    }
+    else if (bB->m_sweep.alpha0 < bA->m_sweep.alpha0)
+    {
+        alpha0 = bA->m_sweep.alpha0;
+        bB->m_sweep.Advance(alpha0);
+    }
+
+    ktTOIInput input;
+    input.proxyA.Set(fA->GetShape(), c->GetChildIndexA());
+    input.proxyB.Set(fB->GetShape(), c->GetChildIndexB());
+    input.sweepA = bA->m_sweep;
+    input.sweepB = bB->m_sweep;
+    input.tMax = 1.0f;
+
+    ktTOIOutput output;
+    ktTimeOfImpact(&output, &input);
+
+    // Any other outcome counts as no impact within the step.
+    if (output.state == ktTOIOutput::e_touching)
+    {
+        return ktMin(alpha0 + (1.0f - alpha0) * output.t, 1.0f);
+    }
+    return 1.0f;
+}
+
+} // namespace
+
+void ktWorld::SolveTOI(const ktTimeStep& step)
+{
+    ktIsland island(2 * kt_maxTOIContacts, kt_maxTOIContacts, 0, &m_stackAllocator,
+                    m_contactManager.m_contactListener);
+
+    if (m_stepComplete)
+    {
+        for (ktBody* b = m_bodyList; b; b = b->m_next)
+        {
+            b->m_flags &= ~ktBody::e_islandFlag;
+            b->m_sweep.alpha0 = 0.0f;
+        }
+
+        for (ktContact* c = m_contactManager.m_contactList; c; c = c->m_next)
+        {
+            c->m_flags &= ~(ktContact::e_toiFlag | ktContact::e_islandFlag);
+            c->m_toiCount = 0;
+            c->m_toi = 1.0f;
+        }
+    }
+
+    // Resolve the earliest event, one at a time, until none remains before the step's end.
+    for (;;)
+    {
+        ktContact* minContact = nullptr;
+        float minAlpha = 1.0f;
+
+        for (ktContact* c = m_contactManager.m_contactList; c; c = c->m_next)
+        {
+            if (c->IsEnabled() == false)
+            {
+                continue;
+            }
+
+            // Bounds the work a single contact can cause in one step.
+            if (c->m_toiCount > kt_maxSubSteps)
+            {
+                continue;
+            }
+
+            float alpha = 1.0f;
+            if (c->m_flags & ktContact::e_toiFlag)
+            {
+                alpha = c->m_toi;
+            }
+            else
+            {
+                ktFixture* fA = c->GetFixtureA();
+                ktFixture* fB = c->GetFixtureB();
+                if (fA->IsSensor() || fB->IsSensor())
+                {
+                    continue;
+                }
+
+                if (ktNeedsContinuous(fA->GetBody(), fB->GetBody()) == false)
+                {
+                    continue;
+                }
+
+                alpha = ktComputeTOI(c);
+                c->m_toi = alpha;
+                c->m_flags |= ktContact::e_toiFlag;
+            }
+
+            if (alpha < minAlpha)
+            {
+                minContact = c;
+                minAlpha = alpha;
+            }
+        }
+
+        if (minContact == nullptr || 1.0f - 10.0f * kt_epsilon < minAlpha)
+        {
+            m_stepComplete = true;
+            break;
+        }
+
+        ktBody* bA = minContact->GetFixtureA()->GetBody();
+        ktBody* bB = minContact->GetFixtureB()->GetBody();
+
+        ktSweep backup1 = bA->m_sweep;
+        ktSweep backup2 = bB->m_sweep;
+
+        bA->Advance(minAlpha);
+        bB->Advance(minAlpha);
+
+        // The contact may have been created or changed by earlier events.
+        minContact->Update(m_contactManager.m_contactListener);
+        minContact->m_flags &= ~ktContact::e_toiFlag;
+        ++minContact->m_toiCount;
+
+        if (minContact->IsEnabled() == false || minContact->IsTouching() == false)
+        {
+            // Ignored for the rest of the step (until its next regular update).
+            minContact->SetEnabled(false);
+            bA->m_sweep = backup1;
+            bB->m_sweep = backup2;
+            bA->SynchronizeTransform();
+            bB->SynchronizeTransform();
+            continue;
+        }
+
+        bA->SetAwake(true);
+        bB->SetAwake(true);
+
+        island.Clear();
+        island.Add(bA);
+        island.Add(bB);
+        island.Add(minContact);
+
+        bA->m_flags |= ktBody::e_islandFlag;
+        bB->m_flags |= ktBody::e_islandFlag;
+        minContact->m_flags |= ktContact::e_islandFlag;
+
+        // Gather the static, kinematic (and, for bullets, dynamic) neighbours touching at the
+        // event, so the sub-step does not push an event body into them.
+        ktBody* bodies[2] = {bA, bB};
+        for (int i = 0; i < 2; ++i)
+        {
+            ktBody* body = bodies[i];
+            if (body->m_type != kt_dynamicBody)
+            {
+                continue;
+            }
+
+            for (ktContactEdge* ce = body->m_contactList; ce; ce = ce->next)
+            {
+                if (island.m_bodyCount == island.m_bodyCapacity)
+                {
+                    break;
+                }
+                if (island.m_contactCount == island.m_contactCapacity)
+                {
+                    break;
+                }
+
+                ktContact* contact = ce->contact;
+                if (contact->m_flags & ktContact::e_islandFlag)
+                {
+                    continue;
+                }
+
+                ktBody* other = ce->other;
+                if (other->m_type == kt_dynamicBody && body->IsBullet() == false &&
+                    other->IsBullet() == false)
+                {
+                    continue;
+                }
+
+                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                {
+                    continue;
+                }
+
+                ktSweep backup = other->m_sweep;
+                if ((other->m_flags & ktBody::e_islandFlag) == 0)
+                {
+                    other->Advance(minAlpha);
+                }
+
+                contact->Update(m_contactManager.m_contactListener);
+
+                if (contact->IsEnabled() == false || contact->IsTouching() == false)
+                {
+                    other->m_sweep = backup;
+                    other->SynchronizeTransform();
+                    continue;
+                }
+
+                contact->m_flags |= ktContact::e_islandFlag;
+                island.Add(contact);
+
+                if (other->m_flags & ktBody::e_islandFlag)
+                {
+                    continue;
+                }
+
+                other->m_flags |= ktBody::e_islandFlag;
+                if (other->m_type != kt_staticBody)
+                {
+                    other->SetAwake(true);
+                }
+                island.Add(other);
+            }
+        }
+
+        ktTimeStep subStep;
+        subStep.dt = (1.0f - minAlpha) * step.dt;
+        subStep.inv_dt = 1.0f / subStep.dt;
+        subStep.dtRatio = 1.0f;
+        subStep.positionIterations = 20;
+        subStep.velocityIterations = step.velocityIterations;
+        subStep.warmStarting = false;
+        island.SolveTOI(subStep, bA->m_islandIndex, bB->m_islandIndex);
+
+        // The moved bodies invalidate the cached times of all their contacts.
+        for (int i = 0; i < island.m_bodyCount; ++i)
+        {
+            ktBody* body = island.m_bodies[i];
+            body->m_flags &= ~ktBody::e_islandFlag;
+
+            if (body->m_type != kt_dynamicBody)
+            {
+                continue;
+            }
+
+            body->SynchronizeFixtures();
+
+            for (ktContactEdge* ce = body->m_contactList; ce; ce = ce->next)
+            {
+                ce->contact->m_flags &= ~(ktContact::e_toiFlag | ktContact::e_islandFlag);
+            }
+        }
+
+        // Also creates contacts for the moved proxies, which later events may need.
+        m_contactManager.FindNewContacts();
+
+        if (m_subStepping)
+        {
+            m_stepComplete = false;
+            break;
+        }
+    }
+}
+
+// --------------------------------------------------------------------------------------- queries
+
+namespace
+{
+
+struct ktWorldQueryWrapper
+{
+    bool QueryCallback(int proxyId)
+    {
+        ktFixtureProxy* proxy = static_cast<ktFixtureProxy*>(broadPhase->GetUserData(proxyId));
+        return callback->ReportFixture(proxy->fixture);
+    }
+
+    const ktBroadPhase* broadPhase;
+    ktQueryCallback* callback;
+};
+
+struct ktWorldRayCastWrapper
+{
+    float RayCastCallback(const ktRayCastInput& input, int proxyId)
+    {
+        ktFixtureProxy* proxy = static_cast<ktFixtureProxy*>(broadPhase->GetUserData(proxyId));
+        ktFixture* fixture = proxy->fixture;
+        ktRayCastOutput output;
+        bool hit = fixture->RayCast(&output, input, proxy->childIndex);
+
+        if (hit)
+        {
+            float fraction = output.fraction;
+            ktVec2 point = (1.0f - fraction) * input.p1 + fraction * input.p2;
+            return callback->ReportFixture(fixture, point, output.normal, fraction);
+        }
+
+        // A miss leaves the segment as it is.
+        return input.maxFraction;
+    }
+
+    const ktBroadPhase* broadPhase;
+    ktRayCastCallback* callback;
+};
+
+} // namespace
+
+void ktWorld::QueryAABB(ktQueryCallback* callback, const ktAABB& aabb) const
+{
+    ktWorldQueryWrapper wrapper;
+    wrapper.broadPhase = &m_contactManager.m_broadPhase;
+    wrapper.callback = callback;
+    m_contactManager.m_broadPhase.Query(&wrapper, aabb);
+}
+
+void ktWorld::RayCast(ktRayCastCallback* callback, const ktVec2& point1, const ktVec2& point2) const
+{
+    ktWorldRayCastWrapper wrapper;
+    wrapper.broadPhase = &m_contactManager.m_broadPhase;
+    wrapper.callback = callback;
+    ktRayCastInput input;
+    input.maxFraction = 1.0f;
+    input.p1 = point1;
+    input.p2 = point2;
+    m_contactManager.m_broadPhase.RayCast(&wrapper, input);
+}
+
+// ------------------------------------------------------------------------ settings and statistics
+
+void ktWorld::SetAllowSleeping(bool flag)
+{
+    if (flag == m_allowSleep)
+    {
+        return;
+    }
+
+    m_allowSleep = flag;
+    if (m_allowSleep == false)
+    {
+        for (ktBody* b = m_bodyList; b; b = b->m_next)
+        {
+            b->SetAwake(true);
+        }
+    }
+}
+
+int ktWorld::GetProxyCount() const
+{
+    return m_contactManager.m_broadPhase.GetProxyCount();
+}
+
+int ktWorld::GetTreeHeight() const
+{
+    return m_contactManager.m_broadPhase.GetTreeHeight();
+}
+
+int ktWorld::GetTreeBalance() const
+{
+    return m_contactManager.m_broadPhase.GetTreeBalance();
+}
+
+float ktWorld::GetTreeQuality() const
+{
+    return m_contactManager.m_broadPhase.GetTreeQuality();
+}
+
+// -------------------------------------------------------------------------------- debug drawing
+
+void ktWorld::DrawShape(ktFixture* fixture, const ktTransform& xf, const ktColor& color)
+{
+    switch (fixture->GetType())
+    {
+    case ktShape::e_circle:
+    {
+        ktCircleShape* circle = static_cast<ktCircleShape*>(fixture->GetShape());
+        ktVec2 center = ktMul(xf, circle->m_p);
+        ktVec2 axis = ktMul(xf.q, ktVec2(1.0f, 0.0f));
+        m_debugDraw->DrawSolidCircle(center, circle->m_radius, axis, color);
+        break;
+    }
+    case ktShape::e_edge:
+    {
+        ktEdgeShape* edge = static_cast<ktEdgeShape*>(fixture->GetShape());
+        m_debugDraw->DrawSegment(ktMul(xf, edge->m_vertex1), ktMul(xf, edge->m_vertex2), color);
+        break;
+    }
+    case ktShape::e_chain:
+    {
+        // Segments and a mark at each segment's start; ghost vertices are not drawn.
+        ktChainShape* chain = static_cast<ktChainShape*>(fixture->GetShape());
+        ktVec2 v1 = ktMul(xf, chain->m_vertices[0]);
+        for (int i = 1; i < chain->m_count; ++i)
+        {
+            ktVec2 v2 = ktMul(xf, chain->m_vertices[i]);
+            m_debugDraw->DrawSegment(v1, v2, color);
+            m_debugDraw->DrawCircle(v1, 0.05f, color);
+            v1 = v2;
+        }
+        break;
+    }
+    case ktShape::e_polygon:
+    {
+        ktPolygonShape* poly = static_cast<ktPolygonShape*>(fixture->GetShape());
+        int vertexCount = poly->m_count;
+        ktVec2 vertices[kt_maxPolygonVertices];
+        for (int i = 0; i < vertexCount; ++i)
+        {
+            vertices[i] = ktMul(xf, poly->m_vertices[i]);
+        }
+        m_debugDraw->DrawSolidPolygon(vertices, vertexCount, color);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ktWorld::DrawJoint(ktJoint* joint)
+{
+    ktVec2 x1 = joint->GetBodyA()->GetTransform().p;
+    ktVec2 x2 = joint->GetBodyB()->GetTransform().p;
+    ktVec2 p1 = joint->GetAnchorA();
+    ktVec2 p2 = joint->GetAnchorB();
+
+    ktColor color(0.5f, 0.8f, 0.8f);
+
+    switch (joint->GetType())
+    {
+    case e_distanceJoint:
+        m_debugDraw->DrawSegment(p1, p2, color);
+        break;
+
+    case e_pulleyJoint:
+    {
+        ktPulleyJoint* pulley = static_cast<ktPulleyJoint*>(joint);
+        ktVec2 s1 = pulley->GetGroundAnchorA();
+        ktVec2 s2 = pulley->GetGroundAnchorB();
+        m_debugDraw->DrawSegment(s1, p1, color);
+        m_debugDraw->DrawSegment(s2, p2, color);
+        m_debugDraw->DrawSegment(s1, s2, color);
+        break;
+    }
+
+    case e_mouseJoint:
+        // The dragging line is the application's to draw.
+        break;
+
+    default:
+        m_debugDraw->DrawSegment(x1, p1, color);
+        m_debugDraw->DrawSegment(p1, p2, color);
+        m_debugDraw->DrawSegment(x2, p2, color);
+        break;
+    }
+}
+
+void ktWorld::DrawDebugData()
+{
+    if (m_debugDraw == nullptr)
+    {
+        return;
+    }
+
+    uint32_t flags = m_debugDraw->GetFlags();
+
+    if (flags & ktDraw::e_shapeBit)
+    {
+        for (ktBody* b = m_bodyList; b; b = b->GetNext())
+        {
+            const ktTransform& xf = b->GetTransform();
+            for (ktFixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            {
+                if (b->IsActive() == false)
+                {
+                    DrawShape(f, xf, ktColor(0.5f, 0.5f, 0.3f));
+                }
+                else if (b->GetType() == kt_staticBody)
+                {
+                    DrawShape(f, xf, ktColor(0.5f, 0.9f, 0.5f));
+                }
+                else if (b->GetType() == kt_kinematicBody)
+                {
+                    DrawShape(f, xf, ktColor(0.5f, 0.5f, 0.9f));
+                }
+                else if (b->IsAwake() == false)
+                {
+                    DrawShape(f, xf, ktColor(0.6f, 0.6f, 0.6f));
+                }
+                else
+                {
+                    DrawShape(f, xf, ktColor(0.9f, 0.7f, 0.7f));
+                }
+            }
+        }
+    }
+
+    if (flags & ktDraw::e_jointBit)
+    {
+        for (ktJoint* j = m_jointList; j; j = j->GetNext())
+        {
+            DrawJoint(j);
+        }
+    }
+
+    // Broad-phase pairs (ktDraw::e_pairBit) have no drawing of their own: a pair that matters is
+    // a contact, and contacts are drawn by the application from its listener.
+
+    if (flags & ktDraw::e_aabbBit)
+    {
+        ktColor color(0.9f, 0.3f, 0.9f);
+        const ktBroadPhase* bp = &m_contactManager.m_broadPhase;
+
+        for (ktBody* b = m_bodyList; b; b = b->GetNext())
+        {
+            if (b->IsActive() == false)
+            {
+                continue;
+            }
+
+            for (ktFixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            {
+                for (int i = 0; i < f->m_proxyCount; ++i)
+                {
+                    const ktAABB& aabb = bp->GetFatAABB(f->m_proxies[i].proxyId);
+                    ktVec2 vs[4];
+                    vs[0].Set(aabb.lowerBound.x, aabb.lowerBound.y);
+                    vs[1].Set(aabb.upperBound.x, aabb.lowerBound.y);
+                    vs[2].Set(aabb.upperBound.x, aabb.upperBound.y);
+                    vs[3].Set(aabb.lowerBound.x, aabb.upperBound.y);
+
+                    m_debugDraw->DrawPolygon(vs, 4, color);
+                }
+            }
+        }
+    }
+
+    if (flags & ktDraw::e_centerOfMassBit)
+    {
+        for (ktBody* b = m_bodyList; b; b = b->GetNext())
+        {
+            ktTransform xf = b->GetTransform();
+            xf.p = b->GetWorldCenter();
+            m_debugDraw->DrawTransform(xf);
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------------------ dump
+
+void ktWorld::Dump()
+{
+    if (IsLocked())
+    {
+        return;
+    }
+
+    ktLog("ktVec2 g(%.15lef, %.15lef);\n", m_gravity.x, m_gravity.y);
+    ktLog("m_world->SetGravity(g);\n");
+
+    ktLog("ktBody** bodies = (ktBody**)ktAlloc(%d * sizeof(ktBody*));\n", m_bodyCount);
+    ktLog("ktJoint** joints = (ktJoint**)ktAlloc(%d * sizeof(ktJoint*));\n", m_jointCount);
+    int i = 0;
+    for (ktBody* b = m_bodyList; b; b = b->m_next)
+    {
+        b->m_islandIndex = i;
+        b->Dump();
+        ++i;
+    }
+
+    // Every joint is numbered before any is written: a gear joint refers to others by index.
+    i = 0;
+    for (ktJoint* j = m_jointList; j; j = j->m_next)
+    {
+        j->m_index = i;
+        ++i;
+    }
+
+    // Gear joints last, after the joints they couple exist.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        bool wantGear = pass == 1;
+        for (ktJoint* j = m_jointList; j; j = j->m_next)
+        {
+            if ((j->m_type == e_gearJoint) != wantGear)
+            {
+                continue;
+            }
+
+            ktLog("{\n");
+            j->Dump();
+            ktLog("}\n");
+        }
+    }
+
+    ktLog("ktFree(joints);\n");
+    ktLog("ktFree(bodies);\n");
+    ktLog("joints = NULL;\n");
+    ktLog("bodies = NULL;\n");
+}

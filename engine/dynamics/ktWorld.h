@@ -1,0 +1,210 @@
+// The world: the root object that owns everything simulated, runs the step (pair search, narrow
+// phase, island solve, continuous pass), answers box queries and ray casts, draws itself for
+// debugging and dumps itself as creation code.
+//
+// Sections: lifetime and listeners - creation and destruction - stepping - queries - drawing and
+// dump - settings and statistics - state.
+#ifndef KT_WORLD_H
+#define KT_WORLD_H
+
+#include "collision/ktAABB.h"
+#include "dynamics/ktContactManager.h"
+#include "dynamics/ktTimeStep.h"
+#include "dynamics/ktWorldCallbacks.h"
+#include "foundation/ktBlockAllocator.h"
+#include "foundation/ktDraw.h"
+#include "foundation/ktMath.h"
+#include "foundation/ktStackAllocator.h"
+
+class ktBody;
+class ktContact;
+class ktFixture;
+class ktJoint;
+struct ktBodyDef;
+struct ktJointDef;
+
+/// Owns bodies, fixtures, shapes, contacts and joints through its block allocator and the step's
+/// temporaries through its stack allocator. While Step runs the world is locked: creating or
+/// destroying bodies, fixtures or joints is refused (null or no effect), so listeners must defer
+/// such changes to after the step. Single-threaded.
+class ktWorld
+{
+public:
+    // ------------------------------------------------------------------- lifetime and listeners
+
+    explicit ktWorld(const ktVec2& gravity);
+
+    /// Frees everything at once, calling no listener.
+    ~ktWorld();
+
+    ktWorld(const ktWorld&) = delete;
+    ktWorld& operator=(const ktWorld&) = delete;
+
+    /// Told about joints and fixtures destroyed implicitly with their body.
+    void SetDestructionListener(ktDestructionListener* listener)
+    {
+        m_destructionListener = listener;
+    }
+    void SetContactFilter(ktContactFilter* filter) { m_contactManager.m_contactFilter = filter; }
+    void SetContactListener(ktContactListener* listener)
+    {
+        m_contactManager.m_contactListener = listener;
+    }
+    void SetDebugDraw(ktDraw* debugDraw) { m_debugDraw = debugDraw; }
+
+    // --------------------------------------------------------------- creation and destruction
+
+    /// Null while locked.
+    ktBody* CreateBody(const ktBodyDef* def);
+
+    /// Destroys the body's joints (each reported to the destruction listener first), its contacts
+    /// (touching ones report EndContact) and its fixtures (each reported first). Nothing while
+    /// locked.
+    void DestroyBody(ktBody* body);
+
+    /// Null while locked. The bodies are not woken.
+    ktJoint* CreateJoint(const ktJointDef* def);
+
+    /// Wakes both bodies; not reported to the destruction listener. Nothing while locked.
+    void DestroyJoint(ktJoint* joint);
+
+    // -------------------------------------------------------------------------------- stepping
+
+    /// Advances the world by dt seconds. A zero dt updates the contacts (callbacks included) but
+    /// moves nothing.
+    void Step(float dt, int velocityIterations, int positionIterations);
+
+    /// Zeroes every body's force and torque.
+    void ClearForces();
+
+    // --------------------------------------------------------------------------------- queries
+
+    /// Reports every fixture child whose fat box overlaps the box; callers test exact overlap.
+    void QueryAABB(ktQueryCallback* callback, const ktAABB& aabb) const;
+
+    /// Reports the fixtures the segment from point1 to point2 hits, steered by the callback's
+    /// return values.
+    void RayCast(ktRayCastCallback* callback, const ktVec2& point1, const ktVec2& point2) const;
+
+    // ------------------------------------------------------------------------- drawing and dump
+
+    /// Draws what the debug draw's flags ask for; nothing without a debug draw.
+    void DrawDebugData();
+
+    /// Writes the world as creation code through ktLog; nothing while locked.
+    void Dump();
+
+    // ----------------------------------------------------------------- settings and statistics
+
+    ktBody* GetBodyList() { return m_bodyList; }
+    const ktBody* GetBodyList() const { return m_bodyList; }
+    ktJoint* GetJointList() { return m_jointList; }
+    const ktJoint* GetJointList() const { return m_jointList; }
+    ktContact* GetContactList() { return m_contactManager.m_contactList; }
+    const ktContact* GetContactList() const { return m_contactManager.m_contactList; }
+
+    int GetBodyCount() const { return m_bodyCount; }
+    int GetJointCount() const { return m_jointCount; }
+    int GetContactCount() const { return m_contactManager.m_contactCount; }
+
+    /// Switching sleep off wakes every body.
+    void SetAllowSleeping(bool flag);
+    bool GetAllowSleeping() const { return m_allowSleep; }
+
+    void SetWarmStarting(bool flag) { m_warmStarting = flag; }
+    bool GetWarmStarting() const { return m_warmStarting; }
+    void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }
+    bool GetContinuousPhysics() const { return m_continuousPhysics; }
+    /// With sub-stepping the continuous pass resolves one event per step.
+    void SetSubStepping(bool flag) { m_subStepping = flag; }
+    bool GetSubStepping() const { return m_subStepping; }
+
+    int GetProxyCount() const;
+    int GetTreeHeight() const;
+    int GetTreeBalance() const;
+    float GetTreeQuality() const;
+
+    void SetGravity(const ktVec2& gravity) { m_gravity = gravity; }
+    ktVec2 GetGravity() const { return m_gravity; }
+
+    bool IsLocked() const { return (m_flags & e_locked) == e_locked; }
+
+    /// Whether forces and torques are cleared after every step (on by default). Off, a force
+    /// applied once keeps acting in every following step.
+    void SetAutoClearForces(bool flag)
+    {
+        if (flag)
+        {
+            m_flags |= e_clearForces;
+        }
+        else
+        {
+            m_flags &= ~e_clearForces;
+        }
+    }
+    bool GetAutoClearForces() const { return (m_flags & e_clearForces) == e_clearForces; }
+
+    const ktContactManager& GetContactManager() const { return m_contactManager; }
+
+    /// Timings of the last step.
+    const ktProfile& GetProfile() const { return m_profile; }
+
+private:
+    friend class ktBody;
+    friend class ktFixture;
+
+    enum
+    {
+        e_newFixture = 0x0001,  ///< the next step first runs the pair search
+        e_locked = 0x0002,      ///< a step is running
+        e_clearForces = 0x0004, ///< forces are cleared at the end of each step
+    };
+
+    /// The discrete solve: islands, then proxy synchronisation and the pair search.
+    void Solve(const ktTimeStep& step);
+
+    /// The continuous pass: earliest impacts first, in small sub-step islands.
+    void SolveTOI(const ktTimeStep& step);
+
+    void DrawShape(ktFixture* fixture, const ktTransform& xf, const ktColor& color);
+    void DrawJoint(ktJoint* joint);
+
+    /// Marks for filtering every contact between the two bodies (after a joint that forbids their
+    /// collision came or went).
+    static void FlagContactsBetween(ktBody* bodyA, ktBody* bodyB);
+
+    // ----------------------------------------------------------------------------------- state
+
+    ktBlockAllocator m_blockAllocator;
+    ktStackAllocator m_stackAllocator;
+
+    int m_flags;
+
+    ktContactManager m_contactManager;
+
+    ktBody* m_bodyList;
+    ktJoint* m_jointList;
+
+    int m_bodyCount;
+    int m_jointCount;
+
+    ktVec2 m_gravity;
+    bool m_allowSleep;
+
+    ktDestructionListener* m_destructionListener;
+    ktDraw* m_debugDraw;
+
+    /// Inverse time step of the previous step with dt > 0, for the warm-starting ratio.
+    float m_inv_dt0;
+
+    bool m_warmStarting;
+    bool m_continuousPhysics;
+    bool m_subStepping;
+
+    /// False while a sub-stepped continuous pass is unfinished.
+    bool m_stepComplete;
+
+    ktProfile m_profile;
+};
+
+#endif

@@ -1,0 +1,69 @@
+// A rope between two anchor points: forbids them to move farther apart than a maximum length and
+// leaves them free closer in (the rope goes slack).
+#ifndef KT_ROPE_JOINT_H
+#define KT_ROPE_JOINT_H
+
+#include "joints/ktJoint.h"
+
+struct ktRopeJointDef : public ktJointDef
+{
+    ktRopeJointDef()
+    {
+        type = e_ropeJoint;
+        localAnchorA.Set(-1.0f, 0.0f);
+        localAnchorB.Set(1.0f, 0.0f);
+        maxLength = 0.0f;
+    }
+
+    ktVec2 localAnchorA;
+    ktVec2 localAnchorB;
+    /// Largest anchor distance, m.
+    float maxLength;
+};
+
+class ktRopeJoint : public ktJoint
+{
+public:
+    ktVec2 GetAnchorA() const override;
+    ktVec2 GetAnchorB() const override;
+    ktVec2 GetReactionForce(float inv_dt) const override;
+    float GetReactionTorque(float inv_dt) const override;
+    void Dump() override;
+
+    const ktVec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    const ktVec2& GetLocalAnchorB() const { return m_localAnchorB; }
+
+    float GetMaxLength() const { return m_maxLength; }
+    /// Taut (e_atUpperLimit) or slack (e_inactiveLimit) at the start of the last step.
+    ktLimitState GetLimitState() const { return m_state; }
+
+    explicit ktRopeJoint(const ktRopeJointDef* def);
+
+    void InitVelocityConstraints(const ktSolverData& data) override;
+    void SolveVelocityConstraints(const ktSolverData& data) override;
+    bool SolvePositionConstraints(const ktSolverData& data) override;
+
+protected:
+    ktVec2 m_localAnchorA;
+    ktVec2 m_localAnchorB;
+    float m_maxLength;
+    float m_length; ///< anchor distance at the start of the step
+    float m_impulse;
+
+    // Solver data, valid inside a step only.
+    int m_indexA;
+    int m_indexB;
+    ktVec2 m_u;
+    ktVec2 m_rA;
+    ktVec2 m_rB;
+    ktVec2 m_localCenterA;
+    ktVec2 m_localCenterB;
+    float m_invMassA;
+    float m_invMassB;
+    float m_invIA;
+    float m_invIB;
+    float m_mass;
+    ktLimitState m_state;
+};
+
+#endif

@@ -1,0 +1,82 @@
+// Glues two bodies together at an anchor: rigidly, or with a frequency through a soft angular
+// spring.
+#ifndef KT_WELD_JOINT_H
+#define KT_WELD_JOINT_H
+
+#include "joints/ktJoint.h"
+
+struct ktWeldJointDef : public ktJointDef
+{
+    ktWeldJointDef()
+    {
+        type = e_weldJoint;
+        localAnchorA.Set(0.0f, 0.0f);
+        localAnchorB.Set(0.0f, 0.0f);
+        referenceAngle = 0.0f;
+        frequencyHz = 0.0f;
+        dampingRatio = 0.0f;
+    }
+
+    /// Sets the bodies, the anchors from one world point and the reference angle from the bodies'
+    /// current angles.
+    void Initialize(ktBody* bodyA, ktBody* bodyB, const ktVec2& anchor);
+
+    ktVec2 localAnchorA;
+    ktVec2 localAnchorB;
+    float referenceAngle;
+    /// Angular spring frequency, Hz; 0 makes the weld rigid.
+    float frequencyHz;
+    float dampingRatio;
+};
+
+class ktWeldJoint : public ktJoint
+{
+public:
+    ktVec2 GetAnchorA() const override;
+    ktVec2 GetAnchorB() const override;
+    ktVec2 GetReactionForce(float inv_dt) const override;
+    float GetReactionTorque(float inv_dt) const override;
+    void Dump() override;
+
+    const ktVec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    const ktVec2& GetLocalAnchorB() const { return m_localAnchorB; }
+    float GetReferenceAngle() const { return m_referenceAngle; }
+
+    // Changes take effect at the next step.
+    void SetFrequency(float hz) { m_frequencyHz = hz; }
+    float GetFrequency() const { return m_frequencyHz; }
+    void SetDampingRatio(float ratio) { m_dampingRatio = ratio; }
+    float GetDampingRatio() const { return m_dampingRatio; }
+
+    explicit ktWeldJoint(const ktWeldJointDef* def);
+
+    void InitVelocityConstraints(const ktSolverData& data) override;
+    void SolveVelocityConstraints(const ktSolverData& data) override;
+    bool SolvePositionConstraints(const ktSolverData& data) override;
+
+protected:
+    float m_frequencyHz;
+    float m_dampingRatio;
+    float m_bias;
+
+    ktVec2 m_localAnchorA;
+    ktVec2 m_localAnchorB;
+    float m_referenceAngle;
+    float m_gamma;
+    ktVec3 m_impulse; ///< x, y linear, z angular
+
+    // Solver data, valid inside a step only.
+    int m_indexA;
+    int m_indexB;
+    ktVec2 m_rA;
+    ktVec2 m_rB;
+    ktVec2 m_localCenterA;
+    ktVec2 m_localCenterB;
+    float m_invMassA;
+    float m_invMassB;
+    float m_invIA;
+    float m_invIB;
+    ktMat33 m_mass; ///< inverse effective mass
+};
+
+#endif
