@@ -97,12 +97,16 @@ int ktDynamicTree::CreateProxy(const ktAABB& aabb, void* userData)
 
 void ktDynamicTree::DestroyProxy(int proxyId)
 {
+    ktAssert(0 <= proxyId && proxyId < m_nodeCapacity && m_nodes[proxyId].height == 0,
+             "a proxy id names a live leaf of the tree");
     RemoveLeaf(proxyId);
     FreeNode(proxyId);
 }
 
 bool ktDynamicTree::MoveProxy(int proxyId, const ktAABB& aabb, const ktVec2& displacement)
 {
+    ktAssert(0 <= proxyId && proxyId < m_nodeCapacity && m_nodes[proxyId].height == 0,
+             "a proxy id names a live leaf of the tree");
     if (m_nodes[proxyId].aabb.Contains(aabb))
     {
         return false;

@@ -136,6 +136,7 @@ ktFixture* ktBody::CreateFixture(const ktShape* shape, float density)
 
 void ktBody::DestroyFixture(ktFixture* fixture)
 {
+    ktAssert(fixture->m_body == this, "a fixture is destroyed through the body it belongs to");
     if (IsWorldLocked())
     {
         return;

@@ -92,6 +92,7 @@ ktBody* ktWorld::CreateBody(const ktBodyDef* def)
 
 void ktWorld::DestroyBody(ktBody* b)
 {
+    ktAssert(b->m_world == this && m_bodyCount > 0, "a body is destroyed once, by its own world");
     if (IsLocked())
     {
         return;

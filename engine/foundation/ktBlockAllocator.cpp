@@ -51,6 +51,7 @@ ktBlockAllocator::~ktBlockAllocator()
 
 void* ktBlockAllocator::Allocate(int size)
 {
+    ktAssert(size >= 0, "block sizes are not negative");
     if (size == 0)
     {
         return nullptr;
@@ -99,6 +100,7 @@ void* ktBlockAllocator::Allocate(int size)
 
 void ktBlockAllocator::Free(void* p, int size)
 {
+    ktAssert(size >= 0, "block sizes are not negative");
     if (size == 0)
     {
         return;

@@ -51,6 +51,7 @@ public:
     /// The stack must not be empty.
     T Pop()
     {
+        ktAssert(m_count > 0, "Pop is not called on an empty stack");
         --m_count;
         return m_stack[m_count];
     }

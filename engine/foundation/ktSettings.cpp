@@ -19,6 +19,12 @@ void ktFree(void* mem)
     free(mem);
 }
 
+void ktContractBroken(const char* contract, const char* condition, const char* file, int line)
+{
+    fprintf(stderr, "kinetra: broken contract: %s (%s, %s:%d)\n", contract, condition, file, line);
+    abort();
+}
+
 void ktLog(const char* format, ...)
 {
     va_list args;

@@ -94,6 +94,19 @@ void ktFree(void* mem);
 /// printf-style text to standard output: no prefix, no newline added, no flush.
 void ktLog(const char* format, ...);
 
+/// Contract checks. A debug build stops at a broken contract with a message that names it; a
+/// release build (NDEBUG) compiles the check out and behaves exactly as the engine describes.
+#ifdef NDEBUG
+#define ktAssert(condition, contract) ((void)0)
+#else
+#define ktAssert(condition, contract)                                                              \
+    ((condition) ? (void)0 : ktContractBroken(contract, #condition, __FILE__, __LINE__))
+#endif
+
+/// Reports a broken contract on standard error and aborts.
+[[noreturn]] void ktContractBroken(const char* contract, const char* condition, const char* file,
+                                   int line);
+
 /// Number of ktAlloc calls since program start. Observability only: it lets tests prove that a
 /// steady-state step takes nothing from the heap.
 extern long ktAllocCount;

@@ -10,10 +10,14 @@ ktStackAllocator::ktStackAllocator()
     m_entryCount = 0;
 }
 
-ktStackAllocator::~ktStackAllocator() = default;
+ktStackAllocator::~ktStackAllocator()
+{
+    ktAssert(m_entryCount == 0, "every stack allocation is freed before its allocator");
+}
 
 void* ktStackAllocator::Allocate(int size)
 {
+    ktAssert(m_entryCount < kt_maxStackEntries, "at most 32 stack allocations are outstanding");
     ktStackEntry* entry = m_entries + m_entryCount;
     entry->size = size;
     if (m_index + size > kt_stackSize)
@@ -40,6 +44,8 @@ void* ktStackAllocator::Allocate(int size)
 
 void ktStackAllocator::Free(void* p)
 {
+    ktAssert(m_entryCount > 0 && p == m_entries[m_entryCount - 1].data,
+             "stack allocations are freed in reverse order of allocation");
     ktStackEntry* entry = m_entries + m_entryCount - 1;
     if (entry->usedMalloc)
     {

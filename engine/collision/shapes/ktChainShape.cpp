@@ -35,6 +35,8 @@ void ktChainShape::CopyVertices(const ktVec2* vertices, int count, int capacity)
 
 void ktChainShape::CreateLoop(const ktVec2* vertices, int count)
 {
+    ktAssert(m_vertices == nullptr, "a chain is created once");
+    ktAssert(count >= 3, "a loop has at least three vertices");
     m_count = count + 1;
     CopyVertices(vertices, count, m_count);
     m_vertices[count] = m_vertices[0];
@@ -46,6 +48,8 @@ void ktChainShape::CreateLoop(const ktVec2* vertices, int count)
 
 void ktChainShape::CreateChain(const ktVec2* vertices, int count)
 {
+    ktAssert(m_vertices == nullptr, "a chain is created once");
+    ktAssert(count >= 2, "a chain has at least two vertices");
     m_count = count;
     CopyVertices(vertices, count, count);
     m_hasPrevVertex = false;

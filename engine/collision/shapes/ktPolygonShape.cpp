@@ -142,6 +142,7 @@ void ktPolygonShape::Set(const ktVec2* points, int count)
         }
     }
 
+    ktAssert(m >= 3, "a polygon has at least three hull vertices (its points are not collinear)");
     m_count = m;
     for (int i = 0; i < m; ++i)
     {
