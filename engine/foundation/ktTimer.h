@@ -14,14 +14,14 @@ public:
     /// Restarts the timer.
     void Reset();
 
-    /// Milliseconds since construction or the last Reset. The start's sub-millisecond part is
-    /// truncated while the current one is kept, so a reading may exceed the true time by up to 1
-    /// ms.
+    /// Milliseconds since construction or the last Reset, to the microsecond.
     float GetMilliseconds() const;
 
 private:
+    // The start is kept to the microsecond: a start truncated to the millisecond would make every
+    // reading up to 1 ms too long, and the profile sums many short readings.
     uint32_t m_start_sec;
-    uint32_t m_start_msec;
+    uint32_t m_start_usec;
 };
 
 #endif

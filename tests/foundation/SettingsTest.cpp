@@ -25,10 +25,22 @@ TEST(Settings, AllocCountsEveryCall)
 
 TEST(Timer, ReadsAboutZeroRightAfterResetAndGrowsWithTime)
 {
+    // Many short readings must not each carry a bias: the profile sums one per island.
     ktTimer timer;
+    float sum = 0.0f;
+    for (int i = 0; i < 1000; ++i)
+    {
+        ktTimer shortPhase;
+        sum += shortPhase.GetMilliseconds();
+    }
+    EXPECT_GE(sum, 0.0f);
+    EXPECT_LT(sum, timer.GetMilliseconds() + 0.01f);
+    EXPECT_LT(sum, 5.0f);
+
+    timer.Reset();
     float t0 = timer.GetMilliseconds();
     EXPECT_GE(t0, 0.0f);
-    EXPECT_LE(t0, 1.5f);
+    EXPECT_LE(t0, 1.0f);
 
     volatile double sink = 0.0;
     ktTimer wall;
@@ -41,5 +53,5 @@ TEST(Timer, ReadsAboutZeroRightAfterResetAndGrowsWithTime)
     EXPECT_LT(t1, 2000.0f);
 
     timer.Reset();
-    EXPECT_LE(timer.GetMilliseconds(), 1.5f);
+    EXPECT_LE(timer.GetMilliseconds(), 1.0f);
 }

@@ -1,0 +1,28 @@
+// The command line of kinetra-bench.
+#ifndef KT_BENCH_OPTIONS_H
+#define KT_BENCH_OPTIONS_H
+
+#include "BenchWorlds.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct Options
+{
+    std::vector<BenchWorldSpec> worlds; ///< in the order selected, each once
+    int steps = 0;                      ///< 0: each world's default (1,000 with --hashes)
+    int reps = 5;
+    bool sleeping = false;
+    bool csv = false;
+    bool hashes = false;
+    bool help = false;
+};
+
+/// Parses the arguments; false with a message in `error` when they are not understood.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+
+/// The --help text.
+void PrintUsage(std::FILE* out, const char* program);
+
+#endif

@@ -1,0 +1,163 @@
+// kinetra-bench: steps the benchmark worlds headless and prints what a step costs, or, with
+// --hashes, the state hashes the determinism test records. See --help.
+//
+// Sections: one world's repetitions - the hashes - main.
+#include "BenchHashes.h"
+#include "BenchRun.h"
+#include "Options.h"
+#include "Report.h"
+#include "Stats.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace
+{
+
+// Velocity iterations of the second run of every repetition; the extra iterations over the
+// benchmark's 8 price one velocity iteration per contact point.
+constexpr int kMoreVelocityIterations = 16;
+// An untimed short run of every world first, so that caches and the allocator are warm.
+constexpr int kWarmUpSteps = 60;
+
+// ------------------------------------------------------------------ one world's repetitions
+
+// Nanoseconds of one velocity iteration over one contact point, from two runs that differ only
+// in their velocity iterations: the difference of their solve-velocity time per point.
+double NsPerPointIteration(const RunResult& base, const RunResult& more)
+{
+    if (!(base.points > 0.0 && more.points > 0.0))
+    {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const double perPointBase = base.phases.solveVelocity / base.points;
+    const double perPointMore = more.phases.solveVelocity / more.points;
+    return 1e6 * (perPointMore - perPointBase) /
+           (kMoreVelocityIterations - kBenchVelocityIterations);
+}
+
+double MedianOf(const std::vector<RunResult>& runs, double RunResult::*field)
+{
+    std::vector<double> values;
+    for (const RunResult& r : runs)
+    {
+        values.push_back(r.*field);
+    }
+    return Median(values);
+}
+
+double MedianOf(const std::vector<RunResult>& runs, double PhaseTimes::*phase)
+{
+    std::vector<double> values;
+    for (const RunResult& r : runs)
+    {
+        values.push_back(r.phases.*phase);
+    }
+    return Median(values);
+}
+
+WorldRow MeasureWorld(const BenchWorldSpec& spec, const Options& options)
+{
+    const int steps = options.steps > 0 ? options.steps : spec.defaultSteps;
+    RunBenchWorld(spec, options.sleeping, std::min(steps, kWarmUpSteps), kBenchVelocityIterations);
+    std::vector<RunResult> base, more;
+    std::vector<double> ms, ns;
+    for (int rep = 0; rep < options.reps; ++rep)
+    {
+        std::fprintf(stderr, "%s: repetition %d of %d\r", spec.name.c_str(), rep + 1, options.reps);
+        // The two runs of a repetition swap order every time, so that both see the same load.
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool runBase = (turn == 0) == (rep % 2 == 0);
+            const int iterations = runBase ? kBenchVelocityIterations : kMoreVelocityIterations;
+            (runBase ? base : more)
+                .push_back(RunBenchWorld(spec, options.sleeping, steps, iterations));
+        }
+        ms.push_back(base.back().msPerStep);
+        ns.push_back(NsPerPointIteration(base.back(), more.back()));
+    }
+    std::fprintf(stderr, "%*s\r", 60, "");
+    WorldRow row;
+    row.name = spec.name;
+    row.bodies = base.front().bodies;
+    row.steps = steps;
+    row.contacts = MedianOf(base, &RunResult::contacts);
+    row.points = MedianOf(base, &RunResult::points);
+    row.msPerStep = Median(ms);
+    row.spread = Spread(ms);
+    row.phases.collide = MedianOf(base, &PhaseTimes::collide);
+    row.phases.solveInit = MedianOf(base, &PhaseTimes::solveInit);
+    row.phases.solveVelocity = MedianOf(base, &PhaseTimes::solveVelocity);
+    row.phases.solvePosition = MedianOf(base, &PhaseTimes::solvePosition);
+    row.phases.solveTOI = MedianOf(base, &PhaseTimes::solveTOI);
+    row.phases.broadphase = MedianOf(base, &PhaseTimes::broadphase);
+    ns.erase(std::remove_if(ns.begin(), ns.end(), [](double v) { return std::isnan(v); }),
+             ns.end());
+    row.nsPerPointIteration = Median(ns);
+    return row;
+}
+
+int RunTable(const Options& options)
+{
+    PrintHeader(options.csv, options.sleeping, options.reps);
+    std::vector<std::pair<double, double>> scalePoints;
+    for (const BenchWorldSpec& spec : options.worlds)
+    {
+        const WorldRow row = MeasureWorld(spec, options);
+        PrintRow(row, options.csv);
+        if (spec.scalePoint)
+        {
+            scalePoints.push_back({static_cast<double>(row.bodies), row.msPerStep});
+        }
+    }
+    if (scalePoints.size() >= 2)
+    {
+        PrintScaleFit(FitExponent(scalePoints), static_cast<int>(scalePoints.size()), options.csv);
+    }
+    return 0;
+}
+
+// ----------------------------------------------------------------------------------- the hashes
+
+int PrintHashes(const Options& options)
+{
+    const int steps = options.steps > 0 ? options.steps : kHashSteps;
+    const std::vector<HashCase> cases = HashCases(options.worlds);
+    if (cases.empty())
+    {
+        std::fprintf(stderr, "none of the selected worlds is a determinism case\n");
+        return 64;
+    }
+    std::printf("// state hashes after %d steps\n", steps);
+    for (const HashCase& c : cases)
+    {
+        std::printf("{\"%s\", 0x%016" PRIx64 "ull},\n", c.label.c_str(), RunHashCase(c, steps));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------------------- main
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, &options, &error))
+    {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
+        PrintUsage(stderr, argv[0]);
+        return 64;
+    }
+    if (options.help)
+    {
+        PrintUsage(stdout, argv[0]);
+        return 0;
+    }
+    return options.hashes ? PrintHashes(options) : RunTable(options);
+}

@@ -1,0 +1,84 @@
+// The state hash against published FNV-1a vectors and hand-packed bytes, and every benchmark
+// world's state after 1,000 steps against the hashes recorded below. When the engine's results
+// change on purpose, refresh the table with the lines `kinetra-bench --hashes` prints.
+#include "BenchHashes.h"
+#include "StateHash.h"
+
+#include "dynamics/ktBody.h"
+#include "dynamics/ktWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace
+{
+
+// state hashes after 1000 steps
+const std::map<std::string, uint64_t> kRecorded = {
+    {"pyramid", 0xcf7d52e4228f68e8ull},  {"pyramid sleeping", 0x96d580154ac6124dull},
+    {"pyramids", 0x9c3a04abe5b19ed4ull}, {"rain", 0x71ce8f607ac79919ull},
+    {"chains", 0xc341e2fd9379ec17ull},   {"scale x4", 0xa86f422a8d6de1ccull},
+};
+
+std::string Hex(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, value);
+    return text;
+}
+
+} // namespace
+
+TEST(StateHash, Fnv1aMatchesPublishedVectors)
+{
+    EXPECT_EQ(Fnv1a64("", 0), 0xcbf29ce484222325ull);
+    EXPECT_EQ(Fnv1a64("a", 1), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(Fnv1a64("foobar", 6), 0x85944171f73967e8ull);
+    // Continuing from a partial hash is the same as hashing the whole at once.
+    EXPECT_EQ(Fnv1a64("bar", 3, Fnv1a64("foo", 3)), 0x85944171f73967e8ull);
+}
+
+TEST(StateHash, HashesTheBitsOfEveryBodyNewestFirst)
+{
+    ktWorld world(ktVec2(0.0f, -10.0f));
+    ktBodyDef moving;
+    moving.type = kt_dynamicBody;
+    moving.position.Set(1.0f, 2.0f);
+    moving.angle = 0.5f;
+    moving.linearVelocity.Set(3.0f, -4.0f);
+    moving.angularVelocity = 0.25f;
+    world.CreateBody(&moving);
+    // FNV-1a of the little-endian float bytes 1, 2, 0.5, 3, -4, 0.25, computed independently.
+    EXPECT_EQ(HashWorldState(world), 0x7e950311b2ceafdbull);
+
+    // A newer static body at (-0, 7.5) comes first in the list; the sign of zero is a bit too.
+    ktBodyDef resting;
+    resting.position.Set(-0.0f, 7.5f);
+    world.CreateBody(&resting);
+    EXPECT_EQ(HashWorldState(world), 0x3c2d3ef37f6cbd2bull);
+}
+
+TEST(BenchHashes, SameWorldTwiceGivesTheSameState)
+{
+    const HashCase pyramid = HashCases(FindBenchWorlds("pyramid")).front();
+    EXPECT_EQ(RunHashCase(pyramid, 300), RunHashCase(pyramid, 300));
+}
+
+TEST(BenchHashes, EveryWorldMatchesItsRecordedState)
+{
+    for (const HashCase& c : HashCases(AllBenchWorlds()))
+    {
+        const uint64_t actual = RunHashCase(c);
+        const auto recorded = kRecorded.find(c.label);
+        if (recorded == kRecorded.end())
+        {
+            ADD_FAILURE() << "no recorded hash for " << c.label << " (" << Hex(actual) << ")";
+            continue;
+        }
+        EXPECT_EQ(Hex(actual), Hex(recorded->second)) << c.label;
+    }
+}
