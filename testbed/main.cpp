@@ -1,0 +1,792 @@
+// The testbed's shell: one double-buffered window with the view on the left and the control panel
+// docked to its right edge, the one Settings record the panel edits, the one running scene, the
+// view (centre and zoom) with its projection, and freeglut's callbacks driven by a 16 ms timer.
+//
+// The panel sees every event first and passes on what it does not use. Its toolkit samples input
+// once per frame while freeglut delivers events between frames, so routing is decided here: by
+// position for the mouse (a press that began in the panel stays there until release), by the
+// active control for the keyboard; a release that arrives before the panel saw its press is held
+// back until the next frame has been drawn, so that quick clicks and key taps are not lost.
+//
+// Sections: state - view - scene control - panel - shell callbacks - event routing - main.
+#include "Test.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+#include <imgui.h>
+#include <imgui_impl_glut.h>
+#include <imgui_impl_opengl2.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+// ------------------------------------------------------------------------------------------ state
+
+int width = 640;
+int height = 480;
+constexpr int k_framePeriod = 16; // milliseconds between frame requests
+float settingsHz = 60.0f;
+float viewZoom = 1.0f;
+Settings settings;
+ktVec2 lastp(0.0f, 0.0f);
+int testCount = 0;
+int testIndex = 0;
+int testSelection = 0;
+TestEntry* entry = nullptr;
+Test* test = nullptr;
+int mainWindow = 0;
+bool rMouseDown = false;
+int tx = 0, ty = 0, tw = 0, th = 0;
+int exitCode = 0;
+
+constexpr int k_panelWidth = 200;
+
+// -------------------------------------------------------------------------------------------- view
+
+/// The window area not covered by the panel. Never empty, so that the aspect ratio stays finite
+/// when the window is made tiny.
+void GetViewportArea(int* x, int* y, int* w, int* h)
+{
+    *x = 0;
+    *y = 0;
+    *w = std::max(width - k_panelWidth, 1);
+    *h = std::max(height, 1);
+}
+
+/// The world box shown by the view: 50 x viewZoom units high, as wide as the viewport's aspect.
+void ViewBounds(ktVec2* lower, ktVec2* upper)
+{
+    float ratio = static_cast<float>(tw) / static_cast<float>(th);
+    ktVec2 extents(25.0f * ratio * viewZoom, 25.0f * viewZoom);
+    *lower = settings.viewCenter - extents;
+    *upper = settings.viewCenter + extents;
+}
+
+void UpdateProjection()
+{
+    GetViewportArea(&tx, &ty, &tw, &th);
+    glViewport(tx, ty, tw, th);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    ktVec2 lower, upper;
+    ViewBounds(&lower, &upper);
+    gluOrtho2D(lower.x, upper.x, lower.y, upper.y);
+}
+
+/// A window pixel (origin top left) to the world point under it.
+ktVec2 ConvertScreenToWorld(int x, int y)
+{
+    float u = x / static_cast<float>(tw);
+    float v = (th - y) / static_cast<float>(th);
+    ktVec2 lower, upper;
+    ViewBounds(&lower, &upper);
+    ktVec2 p;
+    p.x = (1.0f - u) * lower.x + u * upper.x;
+    p.y = (1.0f - v) * lower.y + v * upper.y;
+    return p;
+}
+
+// ----------------------------------------------------------------------------------- scene control
+
+/// Replaces the running scene by a new one of the given row; the old one goes first, so that two
+/// worlds never coexist.
+void CreateScene(int index)
+{
+    delete test;
+    test = nullptr;
+    entry = g_testEntries + index;
+    test = entry->createFcn();
+}
+
+void Pause(int)
+{
+    settings.pause = !settings.pause;
+}
+
+void SingleStep(int)
+{
+    settings.pause = 1;
+    settings.singleStep = 1;
+}
+
+void Restart(int)
+{
+    CreateScene(testIndex);
+    UpdateProjection();
+}
+
+void Exit(int code)
+{
+    exitCode = code;
+    glutLeaveMainLoop();
+}
+
+// ------------------------------------------------------------------------------------------ panel
+
+bool TestName(void*, int index, const char** text)
+{
+    *text = g_testEntries[index].name;
+    return true;
+}
+
+void InputIntClamped(const char* label, int* value, int low, int high)
+{
+    if (ImGui::InputInt(label, value))
+    {
+        *value = std::clamp(*value, low, high);
+    }
+}
+
+/// A check box bound to an int flag, as the settings keep them.
+void CheckBox(const char* label, int* flag)
+{
+    bool on = *flag > 0;
+    if (ImGui::Checkbox(label, &on))
+    {
+        *flag = on ? 1 : 0;
+    }
+}
+
+/// The "Draw" check boxes, framed like an embossed panel with its title.
+void DrawFlagsPanel()
+{
+    ImGui::BeginGroup();
+    ImGui::TextUnformatted("Draw");
+    ImGui::Indent(4.0f);
+    CheckBox("Shapes", &settings.drawShapes);
+    CheckBox("Joints", &settings.drawJoints);
+    CheckBox("AABBs", &settings.drawAABBs);
+    CheckBox("Pairs", &settings.drawPairs);
+    CheckBox("Contact Points", &settings.drawContactPoints);
+    CheckBox("Contact Normals", &settings.drawContactNormals);
+    CheckBox("Contact Forces", &settings.drawContactForces);
+    CheckBox("Friction Forces", &settings.drawFrictionForces);
+    CheckBox("Center of Masses", &settings.drawCOMs);
+    CheckBox("Statistics", &settings.drawStats);
+    CheckBox("Profile", &settings.drawProfile);
+    ImGui::Unindent(4.0f);
+    ImGui::EndGroup();
+
+    ImVec2 min = ImGui::GetItemRectMin();
+    ImVec2 max = ImGui::GetItemRectMax();
+    max.x = min.x + ImGui::GetContentRegionAvail().x;
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x - 3.0f, min.y - 2.0f),
+                                        ImVec2(max.x + 3.0f, max.y + 2.0f),
+                                        ImGui::GetColorU32(ImGuiCol_Border));
+    ImGui::Dummy(ImVec2(0.0f, 2.0f));
+}
+
+bool Button(const char* label)
+{
+    return ImGui::Button(label, ImVec2(-1.0f, 0.0f));
+}
+
+/// Builds and renders the panel for this frame. The controls are bound to the shell's variables
+/// directly, so a selection made with the bracket keys shows at once.
+void DrawPanel()
+{
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplGLUT_NewFrame();
+
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width - k_panelWidth), 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(k_panelWidth), static_cast<float>(height)));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    ImGui::Begin("Controls", nullptr, flags);
+
+    ImGui::TextUnformatted("Tests");
+    ImGui::SetNextItemWidth(-1.0f);
+    ImGui::Combo("##Tests", &testSelection, TestName, nullptr, testCount, 12);
+    ImGui::Separator();
+
+    ImGui::PushItemWidth(100.0f);
+    InputIntClamped("Vel Iters", &settings.velocityIterations, 1, 500);
+    InputIntClamped("Pos Iters", &settings.positionIterations, 0, 100);
+    if (ImGui::InputFloat("Hertz", &settingsHz, 1.0f, 10.0f, "%.1f"))
+    {
+        settingsHz = ktClamp(settingsHz, 5.0f, 200.0f);
+    }
+    ImGui::PopItemWidth();
+
+    CheckBox("Warm Starting", &settings.enableWarmStarting);
+    CheckBox("Time of Impact", &settings.enableContinuous);
+    CheckBox("Sub-Stepping", &settings.enableSubStepping);
+
+    DrawFlagsPanel();
+
+    if (Button("Pause"))
+    {
+        Pause(0);
+    }
+    if (Button("Single Step"))
+    {
+        SingleStep(0);
+    }
+    if (Button("Restart"))
+    {
+        Restart(0);
+    }
+    if (Button("Quit"))
+    {
+        Exit(0);
+    }
+
+    ImGui::End();
+    ImGui::Render();
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+}
+
+void SetUpPanel()
+{
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // the testbed reads and writes no files
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+
+    ImGui::StyleColorsDark();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.FramePadding = ImVec2(4.0f, 2.0f);
+    style.ItemSpacing = ImVec2(6.0f, 2.0f);
+    style.ItemInnerSpacing = ImVec2(4.0f, 2.0f);
+    style.WindowRounding = 0.0f;
+
+    ImGui_ImplGLUT_Init();
+    ImGui_ImplOpenGL2_Init();
+}
+
+/// The renderer's GL objects go while the window's context is still current.
+void ClosePanel()
+{
+    ImGui_ImplOpenGL2_Shutdown();
+}
+
+// -------------------------------------------------------------------------------- shell callbacks
+
+void SimulationLoop();
+
+void Timer(int)
+{
+    glutSetWindow(mainWindow);
+    glutPostRedisplay();
+    glutTimerFunc(k_framePeriod, Timer, 0);
+}
+
+void Resize(int w, int h)
+{
+    width = w;
+    height = h;
+    UpdateProjection();
+}
+
+void Keyboard(unsigned char key, int, int)
+{
+    switch (key)
+    {
+    case 27:
+        Exit(0);
+        break;
+
+    case 'z':
+        viewZoom = ktMin(1.1f * viewZoom, 20.0f);
+        UpdateProjection();
+        break;
+
+    case 'x':
+        viewZoom = ktMax(0.9f * viewZoom, 0.02f);
+        UpdateProjection();
+        break;
+
+    case 'r':
+        CreateScene(testIndex);
+        break;
+
+    case ' ':
+        if (test)
+        {
+            test->LaunchBomb();
+        }
+        break;
+
+    case 'p':
+        settings.pause = !settings.pause;
+        break;
+
+    case '[':
+        --testSelection;
+        if (testSelection < 0)
+        {
+            testSelection = testCount - 1;
+        }
+        break;
+
+    case ']':
+        ++testSelection;
+        if (testSelection == testCount)
+        {
+            testSelection = 0;
+        }
+        break;
+
+    default:
+        if (test)
+        {
+            test->Keyboard(key);
+        }
+    }
+}
+
+void KeyboardUp(unsigned char key, int, int)
+{
+    if (test)
+    {
+        test->KeyboardUp(key);
+    }
+}
+
+void KeyboardSpecial(int key, int, int)
+{
+    switch (key)
+    {
+    case GLUT_KEY_LEFT:
+    case GLUT_KEY_F1:
+        settings.viewCenter.x -= 0.5f;
+        break;
+
+    case GLUT_KEY_RIGHT:
+        settings.viewCenter.x += 0.5f;
+        break;
+
+    case GLUT_KEY_UP:
+        settings.viewCenter.y += 0.5f;
+        break;
+
+    case GLUT_KEY_DOWN:
+        settings.viewCenter.y -= 0.5f;
+        break;
+
+    case GLUT_KEY_HOME:
+        viewZoom = 1.0f;
+        settings.viewCenter.Set(0.0f, 20.0f);
+        break;
+
+    default:
+        // Shift, Ctrl and the other keys without a view action.
+        return;
+    }
+    UpdateProjection();
+}
+
+void Mouse(int button, int state, int x, int y)
+{
+    if (button == GLUT_LEFT_BUTTON)
+    {
+        int mod = glutGetModifiers();
+        ktVec2 p = ConvertScreenToWorld(x, y);
+        if (state == GLUT_DOWN)
+        {
+            if (mod == GLUT_ACTIVE_SHIFT)
+            {
+                test->ShiftMouseDown(p);
+            }
+            else
+            {
+                test->MouseDown(p);
+            }
+        }
+        if (state == GLUT_UP)
+        {
+            test->MouseUp(p);
+        }
+    }
+    else if (button == GLUT_RIGHT_BUTTON)
+    {
+        if (state == GLUT_DOWN)
+        {
+            lastp = ConvertScreenToWorld(x, y);
+            rMouseDown = true;
+        }
+        if (state == GLUT_UP)
+        {
+            rMouseDown = false;
+        }
+    }
+}
+
+void MouseMotion(int x, int y)
+{
+    ktVec2 p = ConvertScreenToWorld(x, y);
+    test->MouseMove(p);
+
+    if (rMouseDown)
+    {
+        // Panning keeps the world point under the cursor fixed.
+        ktVec2 diff = p - lastp;
+        settings.viewCenter.x -= diff.x;
+        settings.viewCenter.y -= diff.y;
+        UpdateProjection();
+        lastp = ConvertScreenToWorld(x, y);
+    }
+}
+
+void MouseWheel(int, int direction, int, int)
+{
+    if (direction > 0)
+    {
+        viewZoom /= 1.1f;
+    }
+    else
+    {
+        viewZoom *= 1.1f;
+    }
+    UpdateProjection();
+}
+
+void SimulationLoop()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    test->m_textLine = 30;
+    settings.hz = settingsHz;
+
+    ktVec2 oldCenter = settings.viewCenter;
+    test->Step(&settings);
+    if (oldCenter.x != settings.viewCenter.x || oldCenter.y != settings.viewCenter.y)
+    {
+        UpdateProjection();
+    }
+
+    test->DrawTitle(5, 15, entry->name);
+
+    DrawPanel();
+    glutSwapBuffers();
+
+    if (testSelection != testIndex)
+    {
+        testIndex = testSelection;
+        CreateScene(testIndex);
+        viewZoom = 1.0f;
+        settings.viewCenter.Set(0.0f, 20.0f);
+        UpdateProjection();
+    }
+}
+
+// --------------------------------------------------------------------------------- event routing
+
+/// Frames the panel has begun; a press it has not seen yet was made after the last one began.
+int panelFrame = 0;
+
+constexpr int k_mouseButtons = 3;
+constexpr int k_keySlots = 512; // characters, then special keys from 256 on
+
+/// Who received each held mouse button and key: the panel, or the view and the scene.
+bool panelHasButton[k_mouseButtons] = {};
+bool viewHasButton[k_mouseButtons] = {};
+bool panelHasKey[k_keySlots] = {};
+
+/// When each panel-held button or key was pressed, and releases held back until after a frame.
+int buttonPressFrame[k_mouseButtons] = {};
+int keyPressFrame[k_keySlots] = {};
+bool buttonReleasePending[k_mouseButtons] = {};
+int pendingX[k_mouseButtons] = {};
+int pendingY[k_mouseButtons] = {};
+/// The panel's key-state slots each key press set, cleared again by a held-back release.
+std::bitset<k_keySlots> keySlotsSet[k_keySlots];
+bool keyReleasePending[k_keySlots] = {};
+
+bool PanelPopupOpen()
+{
+    return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
+
+bool PointerInPanel(int x)
+{
+    return x >= width - k_panelWidth;
+}
+
+bool PanelWantsKeys()
+{
+    return ImGui::IsAnyItemActive() || PanelPopupOpen();
+}
+
+bool ViewDragging()
+{
+    for (bool held : viewHasButton)
+    {
+        if (held)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PanelDragging()
+{
+    for (bool held : panelHasButton)
+    {
+        if (held)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RoutedMouse(int button, int state, int x, int y)
+{
+    if (button < 0 || button >= k_mouseButtons)
+    {
+        return;
+    }
+    if (state == GLUT_DOWN)
+    {
+        // A drag that began in the view keeps every button with the view until it ends.
+        bool toPanel = !ViewDragging() && (PointerInPanel(x) || PanelPopupOpen());
+        if (toPanel)
+        {
+            panelHasButton[button] = true;
+            buttonPressFrame[button] = panelFrame;
+            ImGui_ImplGLUT_MouseFunc(button, state, x, y);
+        }
+        else
+        {
+            viewHasButton[button] = true;
+            Mouse(button, state, x, y);
+        }
+        return;
+    }
+
+    if (panelHasButton[button])
+    {
+        panelHasButton[button] = false;
+        if (buttonPressFrame[button] == panelFrame)
+        {
+            buttonReleasePending[button] = true;
+            pendingX[button] = x;
+            pendingY[button] = y;
+        }
+        else
+        {
+            ImGui_ImplGLUT_MouseFunc(button, state, x, y);
+        }
+    }
+    else if (viewHasButton[button])
+    {
+        viewHasButton[button] = false;
+        Mouse(button, state, x, y);
+    }
+}
+
+void RoutedMotion(int x, int y)
+{
+    // The panel always learns where the pointer is, so that its hover state stays right.
+    ImGui_ImplGLUT_MotionFunc(x, y);
+    if (!PanelDragging())
+    {
+        MouseMotion(x, y);
+    }
+}
+
+void RoutedPassiveMotion(int x, int y)
+{
+    ImGui_ImplGLUT_MotionFunc(x, y);
+}
+
+void RoutedMouseWheel(int wheel, int direction, int x, int y)
+{
+    if (PointerInPanel(x) || PanelPopupOpen())
+    {
+        ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y);
+    }
+    else
+    {
+        MouseWheel(wheel, direction, x, y);
+    }
+}
+
+/// Hands a key press to the panel and remembers which of its key-state slots the press set.
+template <typename Handler, typename Key>
+void PanelKeyDown(int slot, Handler handler, Key key, int x, int y)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    bool before[k_keySlots];
+    std::memcpy(before, io.KeysDown, sizeof(before));
+    handler(key, x, y);
+    for (int i = 0; i < k_keySlots; ++i)
+    {
+        if (!before[i] && io.KeysDown[i])
+        {
+            keySlotsSet[slot].set(i);
+        }
+    }
+    panelHasKey[slot] = true;
+    keyPressFrame[slot] = panelFrame;
+}
+
+template <typename Handler, typename Key>
+void PanelKeyUp(int slot, Handler handler, Key key, int x, int y)
+{
+    panelHasKey[slot] = false;
+    if (keyPressFrame[slot] == panelFrame)
+    {
+        keyReleasePending[slot] = true;
+    }
+    else
+    {
+        handler(key, x, y);
+        keySlotsSet[slot].reset();
+    }
+}
+
+void RoutedKeyboard(unsigned char key, int x, int y)
+{
+    if (PanelWantsKeys())
+    {
+        PanelKeyDown(key, ImGui_ImplGLUT_KeyboardFunc, key, x, y);
+    }
+    else
+    {
+        Keyboard(key, x, y);
+    }
+}
+
+void RoutedKeyboardUp(unsigned char key, int x, int y)
+{
+    if (panelHasKey[key])
+    {
+        PanelKeyUp(key, ImGui_ImplGLUT_KeyboardUpFunc, key, x, y);
+    }
+    else
+    {
+        KeyboardUp(key, x, y);
+    }
+}
+
+void RoutedSpecial(int key, int x, int y)
+{
+    int slot = 256 + key;
+    if (slot >= k_keySlots)
+    {
+        return;
+    }
+    if (PanelWantsKeys())
+    {
+        PanelKeyDown(slot, ImGui_ImplGLUT_SpecialFunc, key, x, y);
+    }
+    else
+    {
+        KeyboardSpecial(key, x, y);
+    }
+}
+
+void RoutedSpecialUp(int key, int x, int y)
+{
+    int slot = 256 + key;
+    if (slot < k_keySlots && panelHasKey[slot])
+    {
+        PanelKeyUp(slot, ImGui_ImplGLUT_SpecialUpFunc, key, x, y);
+    }
+}
+
+void RoutedReshape(int w, int h)
+{
+    ImGui_ImplGLUT_ReshapeFunc(w, h);
+    Resize(w, h);
+}
+
+/// After a frame: the panel has now seen every press so far, so held-back releases may follow.
+void ReleasePending()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    for (int b = 0; b < k_mouseButtons; ++b)
+    {
+        if (buttonReleasePending[b])
+        {
+            buttonReleasePending[b] = false;
+            ImGui_ImplGLUT_MouseFunc(b, GLUT_UP, pendingX[b], pendingY[b]);
+        }
+    }
+    for (int slot = 0; slot < k_keySlots; ++slot)
+    {
+        if (!keyReleasePending[slot])
+        {
+            continue;
+        }
+        keyReleasePending[slot] = false;
+        for (int i = 0; i < k_keySlots; ++i)
+        {
+            if (keySlotsSet[slot].test(i))
+            {
+                io.KeysDown[i] = false;
+            }
+        }
+        keySlotsSet[slot].reset();
+    }
+}
+
+void RoutedDisplay()
+{
+    ++panelFrame;
+    SimulationLoop();
+    ReleasePending();
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------------- main
+
+int main(int argc, char** argv)
+{
+    testCount = 0;
+    while (g_testEntries[testCount].createFcn != nullptr)
+    {
+        ++testCount;
+    }
+
+    testIndex = std::clamp(testIndex, 0, testCount - 1);
+    testSelection = testIndex;
+    entry = g_testEntries + testIndex;
+    test = entry->createFcn();
+
+    glutInit(&argc, argv);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(width, height);
+    char title[32];
+    std::snprintf(title, sizeof(title), "Kinetra Version %d.%d.%d", kt_version.major,
+                  kt_version.minor, kt_version.revision);
+    mainWindow = glutCreateWindow(title);
+
+    glutDisplayFunc(RoutedDisplay);
+    glutReshapeFunc(RoutedReshape);
+    glutKeyboardFunc(RoutedKeyboard);
+    glutSpecialFunc(RoutedSpecial);
+    glutMouseFunc(RoutedMouse);
+    glutMouseWheelFunc(RoutedMouseWheel);
+    glutMotionFunc(RoutedMotion);
+    glutKeyboardUpFunc(RoutedKeyboardUp);
+    glutSpecialUpFunc(RoutedSpecialUp);
+    glutPassiveMotionFunc(RoutedPassiveMotion);
+    glutCloseFunc(ClosePanel);
+
+    SetUpPanel();
+
+    glutTimerFunc(k_framePeriod, Timer, 0);
+    glutMainLoop();
+
+    // The window and its context are gone; only the panel's CPU-side state is left.
+    ImGui_ImplGLUT_Shutdown();
+    ImGui::DestroyContext();
+    delete test;
+    return exitCode;
+}
