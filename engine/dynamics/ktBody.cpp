@@ -448,7 +448,9 @@ void ktBody::Dump()
     ktLog("  bd.type = ktBodyType(%d);\n", m_type);
     ktLog("  bd.position.Set(%.15lef, %.15lef);\n", m_xf.p.x, m_xf.p.y);
     ktLog("  bd.angle = %.15lef;\n", m_sweep.a);
-    ktLog("  bd.linearVelocity.Set(%.15lef, %.15lef);\n", m_linearVelocity.x, m_linearVelocity.y);
+    // A definition holds the velocity of the body origin; m_linearVelocity is the centre's.
+    ktVec2 originVelocity = GetLinearVelocityFromWorldPoint(m_xf.p);
+    ktLog("  bd.linearVelocity.Set(%.15lef, %.15lef);\n", originVelocity.x, originVelocity.y);
     ktLog("  bd.angularVelocity = %.15lef;\n", m_angularVelocity);
     ktLog("  bd.linearDamping = %.15lef;\n", m_linearDamping);
     ktLog("  bd.angularDamping = %.15lef;\n", m_angularDamping);
