@@ -129,10 +129,10 @@ void DebugDraw::DrawPoint(const ktVec2& p, float size, const ktColor& color)
 
 void DebugDraw::DrawString(int x, int y, const char* string, ...)
 {
-    char buffer[128];
+    char buffer[128]; // longer text is cut
     va_list arg;
     va_start(arg, string);
-    vsnprintf(buffer, sizeof(buffer), string, arg);
+    std::vsnprintf(buffer, sizeof(buffer), string, arg);
     va_end(arg);
 
     // Pixel coordinates of the whole window, y downwards; the viewport is left as it is.
@@ -158,10 +158,10 @@ void DebugDraw::DrawString(int x, int y, const char* string, ...)
 
 void DebugDraw::DrawString(const ktVec2& p, const char* string, ...)
 {
-    char buffer[128];
+    char buffer[128]; // longer text is cut
     va_list arg;
     va_start(arg, string);
-    vsnprintf(buffer, sizeof(buffer), string, arg);
+    std::vsnprintf(buffer, sizeof(buffer), string, arg);
     va_end(arg);
 
     glColor3f(0.5f, 0.9f, 0.5f);

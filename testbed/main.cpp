@@ -21,6 +21,7 @@
 #include <bitset>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -248,6 +249,9 @@ void SetUpPanel()
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the testbed reads and writes no files
+    // Keys reach the panel only while one of its controls is active or its list is open; then
+    // the arrows, Enter and Esc work the list as they do in any drop-down.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
 
     ImGui::StyleColorsDark();
@@ -517,28 +521,9 @@ bool PanelWantsKeys()
     return ImGui::IsAnyItemActive() || PanelPopupOpen();
 }
 
-bool ViewDragging()
+bool AnyHeld(const bool (&held)[k_mouseButtons])
 {
-    for (bool held : viewHasButton)
-    {
-        if (held)
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool PanelDragging()
-{
-    for (bool held : panelHasButton)
-    {
-        if (held)
-        {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(held), std::end(held), [](bool h) { return h; });
 }
 
 void RoutedMouse(int button, int state, int x, int y)
@@ -550,7 +535,7 @@ void RoutedMouse(int button, int state, int x, int y)
     if (state == GLUT_DOWN)
     {
         // A drag that began in the view keeps every button with the view until it ends.
-        bool toPanel = !ViewDragging() && (PointerInPanel(x) || PanelPopupOpen());
+        bool toPanel = !AnyHeld(viewHasButton) && (PointerInPanel(x) || PanelPopupOpen());
         if (toPanel)
         {
             panelHasButton[button] = true;
@@ -590,7 +575,7 @@ void RoutedMotion(int x, int y)
 {
     // The panel always learns where the pointer is, so that its hover state stays right.
     ImGui_ImplGLUT_MotionFunc(x, y);
-    if (!PanelDragging())
+    if (!AnyHeld(panelHasButton))
     {
         MouseMotion(x, y);
     }

@@ -2,7 +2,7 @@
 # Drives the real testbed window on the X server named by DISPLAY (run it through xvfb-run.sh)
 # with xdotool and checks from outside, by the window's title and by screenshots: the title; the
 # panel on the right and the scene's shapes in the view; the bracket keys wrapping around the scene
-# list; pause and single step; dragging a body; a shift-drag bomb; wheel zoom; Esc and the "Quit"
+# list, and the list itself; pause and single step; dragging a body; a shift-drag bomb; wheel zoom; Esc and the "Quit"
 # button ending the process with status 0.
 #
 # The view is measured, not assumed: the panel's left edge is found in the first screenshot, and
@@ -217,6 +217,10 @@ check "four buttons found (${#buttons[@]})" test "${#buttons[@]}" -eq 4
 button_x=$((tw + (640 - tw) / 2))
 single_step_y="${buttons[1]:-0}"
 quit_y="${buttons[3]:-0}"
+# The scene list is the first framed control from the top.
+list_y="$(region start $((tw + 20)) 0 1 480 | awk '
+    $3 == 28 && $4 == 46 && $5 == 72 { if (!n++) start = $2 }
+    n && !($3 == 28 && $4 == 46 && $5 == 72) { print int((start + $2) / 2); exit }')"
 
 # ---------------------------------------------------------------------------------- scene list
 
@@ -241,6 +245,16 @@ second="$(title t)"
 check "... which is not the last" test "$second" != "$last"
 key bracketleft
 check "[ goes back to the first" wait_until 5 title_is "$first"
+# Open the list, move one row down and take it: the next scene.
+pointer "$button_x" "${list_y:-0}"
+xdotool click 1
+pointer 100 300
+key Down
+sleep 0.1
+key space
+check "the list selects the next scene" wait_until 5 title_is "$second"
+key bracketleft
+wait_until 5 title_is "$first"
 key bracketleft
 check "[ on the first again selects the last" wait_until 5 title_is "$last"
 key bracketright
