@@ -228,18 +228,7 @@ void ktBody::ResetMassData()
         m_invMass = 1.0f;
     }
 
-    if (inertia > 0.0f && (m_flags & e_fixedRotationFlag) == 0)
-    {
-        // Shift the inertia from the body origin to the centre of mass.
-        m_I = inertia - m_mass * ktDot(localCenter, localCenter);
-        m_invI = 1.0f / m_I;
-    }
-    else
-    {
-        m_I = 0.0f;
-        m_invI = 0.0f;
-    }
-
+    SetCentralInertia(inertia, localCenter);
     MoveCenter(localCenter);
 }
 
@@ -261,13 +250,30 @@ void ktBody::SetMassData(const ktMassData* massData)
     }
     m_invMass = 1.0f / m_mass;
 
-    if (massData->I > 0.0f && (m_flags & e_fixedRotationFlag) == 0)
-    {
-        m_I = massData->I - m_mass * ktDot(massData->center, massData->center);
-        m_invI = 1.0f / m_I;
-    }
-
+    SetCentralInertia(massData->I, massData->center);
     MoveCenter(massData->center);
+}
+
+void ktBody::SetCentralInertia(float originInertia, const ktVec2& localCenter)
+{
+    m_I = 0.0f;
+    m_invI = 0.0f;
+    if (originInertia > 0.0f && (m_flags & e_fixedRotationFlag) == 0)
+    {
+        // Shift the inertia from the body origin to the centre of mass (parallel axis theorem).
+        m_I = originInertia - m_mass * ktDot(localCenter, localCenter);
+        // Far from the origin the float subtraction can cancel the whole central inertia (a
+        // small circle 1,000 units out leaves a negative remainder). An infinite or negative
+        // inverse would fill the solver with NaN; such a body does not rotate instead.
+        if (m_I > 0.0f)
+        {
+            m_invI = 1.0f / m_I;
+        }
+        else
+        {
+            m_I = 0.0f;
+        }
+    }
 }
 
 void ktBody::MoveCenter(const ktVec2& localCenter)
@@ -374,6 +380,8 @@ void ktBody::SetTransform(const ktVec2& position, float angle)
 
 void ktBody::SetActive(bool flag)
 {
+    // Not refused by the lock, but the narrow phase would walk contacts this frees.
+    ktAssert(!IsWorldLocked(), "SetActive is not called from inside a step");
     if (flag == IsActive())
     {
         return;

@@ -257,6 +257,11 @@ private:
     /// the velocity of the body origin.
     void MoveCenter(const ktVec2& localCenter);
 
+    /// Sets m_I and m_invI from the rotational inertia about the body origin and the local centre
+    /// of mass (m_mass already set). A body with fixed rotation, or whose central inertia is not
+    /// positive, gets none.
+    void SetCentralInertia(float originInertia, const ktVec2& localCenter);
+
     /// Destroys every contact of the body through the contact manager.
     void DestroyContacts();
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kttest;
 
 namespace
@@ -120,6 +122,34 @@ TEST_F(BodyTest, FixedRotationHasNoInertia)
 
     body->SetFixedRotation(false);
     EXPECT_FLOAT_EQ(body->m_I, 0.5f * 3.14159265f);
+}
+
+TEST_F(BodyTest, CancelledCentralInertiaNeverGivesAnInfiniteInverse)
+{
+    // A small circle far from the body origin: its inertia about the origin is dominated by
+    // m d^2, and in float the shift to the centre cancels the central part entirely.
+    for (float distance : {1000.0f, 3000.0f})
+    {
+        ktBody* body = Dynamic();
+        ktCircleShape circle;
+        circle.m_radius = 0.01f;
+        circle.m_p.Set(distance, 0.0f);
+        body->CreateFixture(&circle, 1.0f);
+        EXPECT_GE(body->m_I, 0.0f) << distance;
+        EXPECT_TRUE(std::isfinite(body->m_invI) && body->m_invI >= 0.0f) << distance;
+
+        ktMassData md;
+        md.mass = 1.0f;
+        md.center.Set(distance, 0.0f);
+        md.I = 0.5f * distance * distance; // less than m d^2: inconsistent user data
+        body->SetMassData(&md);
+        EXPECT_EQ(body->m_invI, 0.0f) << distance;
+
+        body->SetAngularVelocity(1.0f);
+        StepWorld(&world, 10);
+        EXPECT_TRUE(std::isfinite(body->GetAngle()) && std::isfinite(body->GetPosition().x));
+        world.DestroyBody(body);
+    }
 }
 
 TEST_F(BodyTest, MovingTheCentreKeepsTheOriginVelocity)
