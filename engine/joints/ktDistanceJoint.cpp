@@ -33,6 +33,8 @@ ktDistanceJoint::ktDistanceJoint(const ktDistanceJointDef* def) : ktJoint(def)
     m_impulse = 0.0f;
     m_gamma = 0.0f;
     m_bias = 0.0f;
+    // Zeroed so that the reaction getters read 0, not stale block memory, before the first solve.
+    m_u.SetZero();
 }
 
 // ------------------------------------------------------------------------------------- queries

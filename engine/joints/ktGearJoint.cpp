@@ -135,7 +135,11 @@ ktGearJoint::ktGearJoint(const ktGearJointDef* def) : ktJoint(def)
 
     m_constant = coordinateA + m_ratio * coordinateB;
 
+    // Zeroed so that the reaction getters read 0, not stale block memory, before the first solve.
     m_impulse = 0.0f;
+    m_JvAC.SetZero();
+    m_JvBD.SetZero();
+    m_JwA = m_JwB = m_JwC = m_JwD = 0.0f;
 }
 
 ktVec2 ktGearJoint::GetAnchorA() const
@@ -161,15 +165,15 @@ float ktGearJoint::GetReactionTorque(float inv_dt) const
 // ---------------------------------------------------------------------------------------- solver
 
 float ktGearJoint::BuildJacobian(const ktRotation& qA, const ktRotation& qB, const ktRotation& qC,
-                                 const ktRotation& qD)
+                                 const ktRotation& qD, Jacobian* J) const
 {
     float mass = 0.0f;
     mass += ktGearSide(m_typeA == e_revoluteJoint, 1.0f, qA, qC, m_localAnchorA - m_lcA,
-                       m_localAnchorC - m_lcC, m_localAxisC, m_mA, m_mC, m_iA, m_iC, &m_JvAC,
-                       &m_JwA, &m_JwC);
+                       m_localAnchorC - m_lcC, m_localAxisC, m_mA, m_mC, m_iA, m_iC, &J->JvAC,
+                       &J->JwA, &J->JwC);
     mass += ktGearSide(m_typeB == e_revoluteJoint, m_ratio, qB, qD, m_localAnchorB - m_lcB,
-                       m_localAnchorD - m_lcD, m_localAxisD, m_mB, m_mD, m_iB, m_iD, &m_JvBD,
-                       &m_JwB, &m_JwD);
+                       m_localAnchorD - m_lcD, m_localAxisD, m_mB, m_mD, m_iB, m_iD, &J->JvBD,
+                       &J->JwB, &J->JwD);
     return mass;
 }
 
@@ -183,7 +187,14 @@ void ktGearJoint::InitVelocityConstraints(const ktSolverData& data)
     ktRotation qA(data.positions[m_indexA].a), qB(data.positions[m_indexB].a);
     ktRotation qC(data.positions[m_indexC].a), qD(data.positions[m_indexD].a);
 
-    float mass = BuildJacobian(qA, qB, qC, qD);
+    Jacobian J;
+    float mass = BuildJacobian(qA, qB, qC, qD, &J);
+    m_JvAC = J.JvAC;
+    m_JvBD = J.JvBD;
+    m_JwA = J.JwA;
+    m_JwB = J.JwB;
+    m_JwC = J.JwC;
+    m_JwD = J.JwD;
     m_mass = mass > 0.0f ? 1.0f / mass : 0.0f;
 
     // Warm starting uses the accumulated impulse as it is, without the step ratio.
@@ -240,7 +251,10 @@ bool ktGearJoint::SolvePositionConstraints(const ktSolverData& data)
     ktGearPose C = ktReadPose(data, m_indexC);
     ktGearPose D = ktReadPose(data, m_indexD);
 
-    float mass = BuildJacobian(A.q, B.q, C.q, D.q);
+    // A Jacobian of its own: the members keep the velocity phase's, which the reaction getters
+    // pair with the accumulated impulse.
+    Jacobian J;
+    float mass = BuildJacobian(A.q, B.q, C.q, D.q, &J);
 
     float coordinateA = ktGearCoordinate(m_typeA == e_revoluteJoint, A, C, m_localAnchorA - m_lcA,
                                          m_localAnchorC - m_lcC, m_localAxisC, m_referenceAngleA);
@@ -251,14 +265,14 @@ bool ktGearJoint::SolvePositionConstraints(const ktSolverData& data)
 
     float impulse = mass > 0.0f ? -error / mass : 0.0f;
 
-    A.c += (m_mA * impulse) * m_JvAC;
-    A.a += m_iA * impulse * m_JwA;
-    B.c += (m_mB * impulse) * m_JvBD;
-    B.a += m_iB * impulse * m_JwB;
-    C.c -= (m_mC * impulse) * m_JvAC;
-    C.a -= m_iC * impulse * m_JwC;
-    D.c -= (m_mD * impulse) * m_JvBD;
-    D.a -= m_iD * impulse * m_JwD;
+    A.c += (m_mA * impulse) * J.JvAC;
+    A.a += m_iA * impulse * J.JwA;
+    B.c += (m_mB * impulse) * J.JvBD;
+    B.a += m_iB * impulse * J.JwB;
+    C.c -= (m_mC * impulse) * J.JvAC;
+    C.a -= m_iC * impulse * J.JwC;
+    D.c -= (m_mD * impulse) * J.JvBD;
+    D.a -= m_iD * impulse * J.JwD;
 
     ktWritePose(data, m_indexA, A);
     ktWritePose(data, m_indexB, B);

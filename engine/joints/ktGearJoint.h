@@ -54,9 +54,16 @@ protected:
                        ktVec2* localAnchor, ktVec2* localAnchorGround, ktVec2* localAxisGround,
                        float* referenceAngle);
 
+    /// The gear row's Jacobian: linear parts on the A-C and B-D pairs, angular parts per body.
+    struct Jacobian
+    {
+        ktVec2 JvAC, JvBD;
+        float JwA, JwB, JwC, JwD;
+    };
+
     /// Jacobian of the gear row and its inverse effective mass, from the rotations qA..qD.
     float BuildJacobian(const ktRotation& qA, const ktRotation& qB, const ktRotation& qC,
-                        const ktRotation& qD);
+                        const ktRotation& qD, Jacobian* J) const;
 
     /// Applies an impulse of the gear row to the velocities of all four bodies.
     void ApplyVelocityImpulse(const ktSolverData& data, float impulse) const;

@@ -74,7 +74,10 @@ ktPulleyJoint::ktPulleyJoint(const ktPulleyJointDef* def) : ktJoint(def)
 
     m_constant = def->lengthA + m_ratio * def->lengthB;
 
+    // Zeroed so that the reaction getters read 0, not stale block memory, before the first solve.
     m_impulse = 0.0f;
+    m_uA.SetZero();
+    m_uB.SetZero();
 }
 
 // ------------------------------------------------------------------------------------- queries

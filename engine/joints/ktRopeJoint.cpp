@@ -23,6 +23,8 @@ ktRopeJoint::ktRopeJoint(const ktRopeJointDef* def) : ktJoint(def)
     m_impulse = 0.0f;
     m_state = e_inactiveLimit;
     m_length = 0.0f;
+    // Zeroed so that the reaction getters read 0, not stale block memory, before the first solve.
+    m_u.SetZero();
 }
 
 ktVec2 ktRopeJoint::GetAnchorA() const

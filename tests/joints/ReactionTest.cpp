@@ -4,16 +4,22 @@
 #include "JointTestWorld.h"
 
 #include "dynamics/ktTimeStep.h"
+#include "foundation/ktBlockAllocator.h"
 #include "joints/ktDistanceJoint.h"
 #include "joints/ktFrictionJoint.h"
+#include "joints/ktGearJoint.h"
 #include "joints/ktMouseJoint.h"
 #include "joints/ktPrismaticJoint.h"
+#include "joints/ktPulleyJoint.h"
 #include "joints/ktRevoluteJoint.h"
 #include "joints/ktRopeJoint.h"
 #include "joints/ktWeldJoint.h"
 #include "joints/ktWheelJoint.h"
 
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -170,5 +176,59 @@ TEST_F(Reaction, WithoutWarmStartingImpulsesStartFromZero)
         // The mouse joint's fixed angular damping is the one change it makes on every step.
         EXPECT_EQ(velocities[1].w, std::string(c.name) == "mouse" ? 0.5f * 0.98f : 0.5f);
         world.DestroyBody(body);
+    }
+}
+
+// Joint blocks are recycled without clearing; before its first solve a joint's reaction must not
+// depend on what the block held. The blocks here are poisoned with NaN bit patterns first.
+TEST_F(Reaction, IsZeroBeforeTheFirstSolveWhateverTheBlockHeld)
+{
+    ktBody* a = CreateBody(ktVec2(-2.0f, 5.0f), 1.0f, 0.5f);
+    ktBody* b = CreateBody(ktVec2(2.0f, 5.0f), 1.0f, 0.5f);
+
+    ktRevoluteJointDef hingeA, hingeB;
+    hingeA.Initialize(ground, a, a->GetPosition());
+    hingeB.Initialize(ground, b, b->GetPosition());
+    ktJoint* revoluteA = world.CreateJoint(&hingeA);
+    ktJoint* revoluteB = world.CreateJoint(&hingeB);
+
+    ktDistanceJointDef distance;
+    distance.Initialize(a, b, a->GetPosition(), b->GetPosition());
+    ktRopeJointDef rope;
+    rope.bodyA = a;
+    rope.bodyB = b;
+    rope.maxLength = 5.0f;
+    ktPulleyJointDef pulley;
+    pulley.Initialize(a, b, ktVec2(-2.0f, 10.0f), ktVec2(2.0f, 10.0f), a->GetPosition(),
+                      b->GetPosition(), 1.0f);
+    ktGearJointDef gear;
+    gear.joint1 = revoluteA;
+    gear.joint2 = revoluteB;
+    gear.ratio = 2.0f;
+
+    const ktJointDef* defs[] = {&distance, &rope, &pulley, &gear};
+    for (const ktJointDef* def : defs)
+    {
+        ktBlockAllocator allocator;
+        // A block of every size class up to 640 bytes, filled with NaN, then returned.
+        std::vector<std::pair<void*, int>> blocks;
+        for (int size = 16; size <= 640; size += 16)
+        {
+            void* p = allocator.Allocate(size);
+            std::memset(p, 0xFF, size);
+            blocks.emplace_back(p, size);
+        }
+        for (auto& [p, size] : blocks)
+        {
+            allocator.Free(p, size);
+        }
+
+        ktJoint* joint = ktJoint::Create(def, &allocator);
+        ASSERT_NE(joint, nullptr);
+        ktVec2 force = joint->GetReactionForce(60.0f);
+        EXPECT_EQ(force.x, 0.0f) << def->type;
+        EXPECT_EQ(force.y, 0.0f) << def->type;
+        EXPECT_EQ(joint->GetReactionTorque(60.0f), 0.0f) << def->type;
+        ktJoint::Destroy(joint, &allocator);
     }
 }
