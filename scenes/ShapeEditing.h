@@ -45,8 +45,6 @@ public:
             {
                 m_body->DestroyFixture(m_fixture2);
                 m_fixture2 = nullptr;
-                // A new circle starts solid, so the shown flag must start over with it.
-                m_sensor = false;
                 m_body->SetAwake(true);
             }
             break;
@@ -76,6 +74,8 @@ public:
     ktBody* m_body;
     ktFixture* m_fixture1;
     ktFixture* m_fixture2 = nullptr;
+    /// What the last 's' applied to the circle. A circle created afterwards starts solid whatever
+    /// the flag says; the next 's' inverts the flag and applies it.
     bool m_sensor = false;
 };
 

@@ -2,8 +2,8 @@
 // exists to show - belt speeds, a one-sided platform, breaking, filtering, deferred destruction
 // and a sensor's pull.
 //
-// Sections: helpers - every scene runs - conveyor belts - one-sided platform - breakable -
-// collision filtering - collision processing - sensor test.
+// Sections: helpers - every scene runs (and its overlay) - conveyor belts - one-sided platform -
+// breakable - collision filtering - collision processing - sensor test.
 #include "CallbackControlTestUtil.h"
 #include "SceneHarness.h"
 
@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -131,6 +132,25 @@ TEST(CallbackScenes, HeldConveyorKeysSurviveARun)
         scene->Keyboard('w');
         ASSERT_TRUE(h.Step(60));
         scene->KeyboardUp(key);
+    }
+}
+
+TEST(CallbackScenes, OverlaysShowTheSceneLinesInPlace)
+{
+    // The conveyor prints its line before the base's lines; the other scenes print none.
+    const Overlay overlays[] = {
+        {"Conveyor belts",
+         "",
+         {"Use q/w/e to control circle, a/d to control polygon", k_pausedLine}},
+        {"One-Sided Platform", "", {k_pausedLine}},
+        {"Breakable", "", {k_pausedLine}},
+        {"Collision Filtering", "", {k_pausedLine}},
+        {"Collision Processing", "", {k_pausedLine}},
+        {"Sensor Test", "", {k_pausedLine}},
+    };
+    for (const Overlay& overlay : overlays)
+    {
+        ExpectOverlay(overlay);
     }
 }
 

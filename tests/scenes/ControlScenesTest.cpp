@@ -2,8 +2,8 @@
 // types move as their kind should, fixtures come and go on a live body, fast bodies do not
 // tunnel, and the statistics lines read as they should.
 //
-// Sections: helpers - every scene runs - body types - shape editing - statistics lines -
-// bullet test - continuous test.
+// Sections: helpers - every scene runs - body types - shape editing - overlays - statistics lines
+// - bullet test - continuous test.
 #include "CallbackControlTestUtil.h"
 #include "SceneHarness.h"
 
@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -215,23 +216,67 @@ TEST(ShapeEditing, KeysAddRemoveAndSwitchTheSecondFixtureLive)
     ASSERT_TRUE(h.Step(120));
 }
 
-TEST(ShapeEditing, TheShownSensorFlagAlwaysDescribesTheCircle)
+TEST(ShapeEditing, TheSensorFlagRecordsTheLastToggleAndOutlivesTheCircle)
 {
     SceneHarness h;
     ShapeEditing* scene = LoadScene<ShapeEditing>(h, "Shape Editing");
     ASSERT_NE(scene, nullptr);
     h.Press('c');
     h.Press('s');
-    ASSERT_TRUE(scene->m_sensor);
-    // Destroying a sensor circle and creating a new, solid one must not leave "sensor = 1".
+    ASSERT_TRUE(scene->m_fixture2->IsSensor());
+
+    // 'd' takes the sensor circle away but not the flag, and 's' without a circle leaves the flag
+    // alone: the overlay still reads 1.
     h.Press('d');
+    h.Press('s');
+    EXPECT_TRUE(scene->m_sensor);
+    ASSERT_TRUE(PausedTextFrame(h));
+    EXPECT_TRUE(FrameShows(
+        {k_pausedLine, "Press: (c) create a shape, (d) destroy a shape.", "sensor = 1"}));
+
+    // A new circle starts solid; the next 's' inverts the flag and applies it, so the circle stays
+    // solid once more and turns into a sensor at the press after.
     h.Press('c');
     ASSERT_NE(scene->m_fixture2, nullptr);
     EXPECT_FALSE(scene->m_fixture2->IsSensor());
-    EXPECT_FALSE(scene->m_sensor);
-    h.Press('s');
-    EXPECT_TRUE(scene->m_fixture2->IsSensor());
     EXPECT_TRUE(scene->m_sensor);
+    h.Press('s');
+    EXPECT_FALSE(scene->m_sensor);
+    EXPECT_FALSE(scene->m_fixture2->IsSensor());
+    h.Press('s');
+    EXPECT_TRUE(scene->m_sensor);
+    EXPECT_TRUE(scene->m_fixture2->IsSensor());
+}
+
+// -------------------------------------------------------------------------------------- overlays
+
+TEST(ControlScenes, OverlaysPrintTheirLinesAfterTheBaseLines)
+{
+    const Overlay overlays[] = {
+        {"Body Types", "", {k_pausedLine, "Keys: (d) dynamic, (s) static, (k) kinematic"}},
+        {"Shape Editing",
+         "",
+         {k_pausedLine, "Press: (c) create a shape, (d) destroy a shape.", "sensor = 0"}},
+        {"Shape Editing",
+         "cs",
+         {k_pausedLine, "Press: (c) create a shape, (d) destroy a shape.", "sensor = 1"}},
+    };
+    for (const Overlay& overlay : overlays)
+    {
+        ExpectOverlay(overlay);
+    }
+
+    // The statistics block of the continuous scenes, after some shots (30 steps: no relaunch yet).
+    for (const char* title : {"Bullet Test", "Continuous Test"})
+    {
+        SceneHarness h;
+        ASSERT_TRUE(h.Load(title));
+        ASSERT_TRUE(h.Step(30));
+        ASSERT_TRUE(PausedTextFrame(h));
+        char lines[3][k_statisticsLineSize];
+        ASSERT_EQ(FormatContinuousStatistics(lines), 3) << title << ": both families were called";
+        EXPECT_TRUE(FrameShows({k_pausedLine, lines[0], lines[1], lines[2]})) << title;
+    }
 }
 
 // ----------------------------------------------------------------------------- statistics lines

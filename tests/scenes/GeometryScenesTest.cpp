@@ -1,14 +1,19 @@
 // The collision-geometry scenes: each runs a full exercise with its keys, and what each shows is
 // checked against direct geometry: the convex hull against cross products over its points, the
-// ray casts against brute-force intersection with every shape, the dynamic tree's query and ray
-// against every box, and the time of impact against the exact distance of the two polygons.
+// circle query's outlines and the ray casts against brute-force overlap and intersection with
+// every shape, the dynamic tree's query and ray against every box, the time of impact and the
+// distance against the exact distance of the two polygons; and which scenes step their world.
 //
 // Sections: brute-force geometry - exercise of every scene - Convex Hull - Polygon Shapes -
-// Ray-Cast - Dynamic Tree - Time of Impact.
+// Ray-Cast - Edge Shapes - Dynamic Tree - Time of Impact - PolyCollision and Distance Test -
+// overlay lines and world stepping.
 #include "SceneHarness.h"
 
 #include "scenes/ConvexHull.h"
+#include "scenes/DistanceTest.h"
 #include "scenes/DynamicTreeTest.h"
+#include "scenes/EdgeShapes.h"
+#include "scenes/PolyCollision.h"
 #include "scenes/PolyShapes.h"
 #include "scenes/RayCast.h"
 #include "scenes/TimeOfImpact.h"
@@ -74,6 +79,30 @@ std::vector<Vec> WorldVertices(const ktPolygonShape& polygon, const ktTransform&
         vertices.push_back(ToVec(ktMul(xf, polygon.m_vertices[i])));
     }
     return vertices;
+}
+
+/// Distance from p to the segment s0-s1.
+double PointSegmentDistance(Vec p, Vec s0, Vec s1)
+{
+    const Vec e = s1 - s0;
+    const double t = std::clamp(Dot(p - s0, e) / Dot(e, e), 0.0, 1.0);
+    return Length(p - (s0 + t * e));
+}
+
+/// Distance from p to a counter-clockwise convex polygon, 0 when p is inside.
+double PointPolygonDistance(Vec p, const std::vector<Vec>& v)
+{
+    const int n = static_cast<int>(v.size());
+    bool inside = true;
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < n; ++i)
+    {
+        const Vec a = v[i];
+        const Vec b = v[(i + 1) % n];
+        inside = inside && Cross(b - a, p - a) >= 0.0;
+        best = std::min(best, PointSegmentDistance(p, a, b));
+    }
+    return inside ? 0.0 : best;
 }
 
 constexpr double k_margin = 1e-4;
@@ -375,6 +404,173 @@ TEST(PolyShapesScene, DroppingIntoFullSlotsReusesTheOldestAndDestroyTakesTheLowe
     ASSERT_TRUE(h.Step(60));
 }
 
+/// An outline drawn by a query: a polygon's vertices, or a circle's centre.
+struct Outline
+{
+    ktShape::Type kind;
+    std::vector<ktVec2> points;
+};
+
+/// A draw that records the outlines it is asked for and ignores everything else.
+class OutlineRecorder : public ktDraw
+{
+public:
+    void DrawPolygon(const ktVec2* vertices, int vertexCount, const ktColor&) override
+    {
+        outlines.push_back({ktShape::e_polygon, {vertices, vertices + vertexCount}});
+    }
+    void DrawSolidPolygon(const ktVec2*, int, const ktColor&) override {}
+    void DrawCircle(const ktVec2& center, float, const ktColor&) override
+    {
+        outlines.push_back({ktShape::e_circle, {center}});
+    }
+    void DrawSolidCircle(const ktVec2&, float, const ktVec2&, const ktColor&) override {}
+    void DrawSegment(const ktVec2&, const ktVec2&, const ktColor&) override {}
+    void DrawTransform(const ktTransform&) override {}
+
+    std::vector<Outline> outlines;
+};
+
+/// Whether the outline is the fixture's shape where its body stands.
+bool IsOutlineOf(const Outline& outline, const ktFixture* fixture)
+{
+    if (fixture->GetType() != outline.kind)
+    {
+        return false;
+    }
+    const ktTransform& xf = fixture->GetBody()->GetTransform();
+    std::vector<Vec> points;
+    if (outline.kind == ktShape::e_circle)
+    {
+        points.push_back(
+            ToVec(ktMul(xf, static_cast<const ktCircleShape*>(fixture->GetShape())->m_p)));
+    }
+    else
+    {
+        points = WorldVertices(*static_cast<const ktPolygonShape*>(fixture->GetShape()), xf);
+    }
+    if (points.size() != outline.points.size())
+    {
+        return false;
+    }
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (!Near(points[i], outline.points[i], 1e-5))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// How far the fixture's shape, skin included, lies from the point (negative inside it): the
+/// shape overlaps the circle of radius r about the point when this is below r.
+double GapToPoint(const ktFixture* fixture, Vec p)
+{
+    const ktTransform& xf = fixture->GetBody()->GetTransform();
+    const ktShape* shape = fixture->GetShape();
+    switch (fixture->GetType())
+    {
+    case ktShape::e_circle:
+    {
+        const ktCircleShape* circle = static_cast<const ktCircleShape*>(shape);
+        return Length(p - ToVec(ktMul(xf, circle->m_p))) - circle->m_radius;
+    }
+    case ktShape::e_polygon:
+        return PointPolygonDistance(p,
+                                    WorldVertices(*static_cast<const ktPolygonShape*>(shape), xf)) -
+               shape->m_radius;
+    case ktShape::e_edge:
+    {
+        const ktEdgeShape* edge = static_cast<const ktEdgeShape*>(shape);
+        return PointSegmentDistance(p, ToVec(ktMul(xf, edge->m_vertex1)),
+                                    ToVec(ktMul(xf, edge->m_vertex2))) -
+               shape->m_radius;
+    }
+    default:
+        ADD_FAILURE() << "unexpected shape kind " << fixture->GetType();
+        return 0.0;
+    }
+}
+
+TEST(PolyShapesScene, OutlinesAtMostFourOfTheShapesThatTouchTheCircle)
+{
+    SceneHarness h;
+    ASSERT_TRUE(h.Load("Polygon Shapes"));
+    const Vec center{0.0, 1.1};
+    const double radius = 2.0;
+
+    int crowdedFrames = 0;
+    int sparseFrames = 0;
+    for (int frame = 0; frame < 500; ++frame)
+    {
+        if (frame % 5 == 0 && frame < 250)
+        {
+            h.Press(static_cast<unsigned char>('1' + (frame / 5) % 5));
+        }
+        ASSERT_TRUE(h.Step(1));
+
+        // By brute force: every active fixture touching the circle, the ground's edge included.
+        int touching = 0;
+        int touchingEdges = 0;
+        bool marginal = false;
+        for (const ktBody* b = h.GetWorld()->GetBodyList(); b; b = b->GetNext())
+        {
+            for (const ktFixture* f = b->GetFixtureList(); f && b->IsActive(); f = f->GetNext())
+            {
+                // GJK's float distance decides gaps this close either way.
+                const double gap = GapToPoint(f, center) - radius;
+                marginal = marginal || std::fabs(gap) < 1e-3;
+                touching += gap < 0.0 ? 1 : 0;
+                touchingEdges += gap < 0.0 && f->GetType() == ktShape::e_edge ? 1 : 0;
+            }
+        }
+        if (marginal)
+        {
+            continue;
+        }
+
+        // The scene's query, drawn into a recorder.
+        OutlineRecorder draw;
+        PolyShapesCallback callback;
+        callback.m_circle.m_radius = 2.0f;
+        callback.m_circle.m_p.Set(0.0f, 1.1f);
+        callback.m_transform.SetIdentity();
+        callback.m_debugDraw = &draw;
+        ktAABB box;
+        callback.m_circle.ComputeAABB(&box, callback.m_transform, 0);
+        h.GetWorld()->QueryAABB(&callback, box);
+
+        ASSERT_EQ(callback.m_count, std::min(touching, PolyShapesCallback::e_maxCount))
+            << "frame " << frame;
+        const int drawn = static_cast<int>(draw.outlines.size());
+        EXPECT_LE(drawn, callback.m_count) << "frame " << frame;
+        EXPECT_GE(drawn, callback.m_count - touchingEdges) << "frame " << frame;
+
+        // Each outline is the shape of a different body touching the circle.
+        std::vector<const ktFixture*> outlined;
+        for (const Outline& outline : draw.outlines)
+        {
+            const ktFixture* match = nullptr;
+            for (const ktBody* b = h.GetWorld()->GetBodyList(); b && !match; b = b->GetNext())
+            {
+                for (const ktFixture* f = b->GetFixtureList(); f && !match; f = f->GetNext())
+                {
+                    match = IsOutlineOf(outline, f) ? f : nullptr;
+                }
+            }
+            ASSERT_NE(match, nullptr) << "frame " << frame << ": an outline of no shape";
+            EXPECT_LT(GapToPoint(match, center), radius) << "frame " << frame;
+            EXPECT_EQ(std::count(outlined.begin(), outlined.end(), match), 0) << "frame " << frame;
+            outlined.push_back(match);
+        }
+        crowdedFrames += touching > PolyShapesCallback::e_maxCount ? 1 : 0;
+        sparseFrames += touching < PolyShapesCallback::e_maxCount ? 1 : 0;
+    }
+    EXPECT_GT(crowdedFrames, 100) << "more than four shapes rarely touched the circle";
+    EXPECT_GT(sparseFrames, 10);
+}
+
 // ------------------------------------------------------------------------------------ Ray-Cast
 
 /// Every shape the ray enters, by brute force, except those of bodies dropped with key 1.
@@ -517,6 +713,70 @@ TEST(RayCastScene, ModeKeyCyclesThroughTheThreeModes)
     h.GetSettings().singleStep = 1;
     ASSERT_TRUE(h.Step(1));
     EXPECT_FLOAT_EQ(scene->m_angle, angle + RayCast::k_angleStep);
+}
+
+// --------------------------------------------------------------------------------- Edge Shapes
+
+TEST(EdgeShapesScene, RayPointsDownAndEndsAtTheNearestCrossing)
+{
+    SceneHarness h;
+    ASSERT_TRUE(h.Load("Edge Shapes"));
+    EdgeShapes* scene = dynamic_cast<EdgeShapes*>(h.GetTest());
+    ASSERT_NE(scene, nullptr);
+
+    // Half a turn over the bare terrain, then bodies dropped during the second half.
+    const int halfTurn = 720;
+    int terrainHits = 0;
+    int bodyHits = 0;
+    int misses = 0;
+    for (int frame = 0; frame < 2 * halfTurn; ++frame)
+    {
+        if (frame >= halfTurn && frame < halfTurn + 400 && frame % 10 == 0)
+        {
+            h.Press(static_cast<unsigned char>('1' + (frame / 10) % 5));
+        }
+        ASSERT_TRUE(h.Step(1));
+
+        const ktVec2 start = scene->GetRayStart();
+        const ktVec2 end = scene->GetRayEnd();
+        EXPECT_LE(end.y, start.y) << "frame " << frame;
+        EXPECT_NEAR((end - start).Length(), 25.0f, 1e-4f) << "frame " << frame;
+
+        bool marginal = false;
+        const std::vector<BruteHit> hits =
+            BruteForceRay(h.GetWorld(), ToVec(start), ToVec(end), &marginal);
+        if (marginal)
+        {
+            continue;
+        }
+        EdgeShapesCallback callback;
+        h.GetWorld()->RayCast(&callback, start, end);
+        ASSERT_EQ(callback.m_fixture != nullptr, !hits.empty()) << "frame " << frame;
+        if (hits.empty())
+        {
+            ++misses;
+            continue;
+        }
+        const BruteHit& nearest =
+            *std::min_element(hits.begin(), hits.end(),
+                              [](const BruteHit& a, const BruteHit& b) { return a.t < b.t; });
+        EXPECT_TRUE(Near(nearest.point, callback.m_point, 1e-3)) << "frame " << frame;
+        EXPECT_TRUE(Near(nearest.normal, callback.m_normal, 1e-3)) << "frame " << frame;
+        const bool onTerrain = callback.m_fixture->GetBody()->GetType() == kt_staticBody;
+        if (frame < halfTurn)
+        {
+            EXPECT_TRUE(onTerrain) << "frame " << frame;
+        }
+        terrainHits += onTerrain ? 1 : 0;
+        bodyHits += onTerrain ? 0 : 1;
+        if (HasFailure())
+        {
+            return;
+        }
+    }
+    EXPECT_GT(terrainHits, 500);
+    EXPECT_GT(bodyHits, 50);
+    EXPECT_GT(misses, 50);
 }
 
 // -------------------------------------------------------------------------------- Dynamic Tree
@@ -681,12 +941,6 @@ double PolygonDistance(const std::vector<Vec>& a, const std::vector<Vec>& b)
     {
         return 0.0;
     }
-    auto pointToSegment = [](Vec p, Vec s0, Vec s1)
-    {
-        const Vec e = s1 - s0;
-        const double t = std::clamp(Dot(p - s0, e) / Dot(e, e), 0.0, 1.0);
-        return Length(p - (s0 + t * e));
-    };
     double best = std::numeric_limits<double>::max();
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -696,7 +950,7 @@ double PolygonDistance(const std::vector<Vec>& a, const std::vector<Vec>& b)
         {
             for (size_t j = 0; j < q.size(); ++j)
             {
-                best = std::min(best, pointToSegment(v, q[j], q[(j + 1) % q.size()]));
+                best = std::min(best, PointSegmentDistance(v, q[j], q[(j + 1) % q.size()]));
             }
         }
     }
@@ -763,5 +1017,129 @@ TEST(TimeOfImpactScene, ReportedTimeIsTheFirstTouchOfTheSweeps)
     EXPECT_EQ(scene->ComputeTimeOfImpact().t, output.t);
     EXPECT_EQ(scene->ComputeTimeOfImpact().state, output.state);
 }
+
+// ---------------------------------------------------------------- PolyCollision and Distance Test
+
+struct PoseKey
+{
+    unsigned char key;
+    float dx;
+    float dy;
+    float dAngle;
+};
+
+/// The keys that steer the second shape, and one that does not.
+const PoseKey k_poseKeys[] = {
+    {'a', -0.1f, 0.0f, 0.0f}, {'d', 0.1f, 0.0f, 0.0f},        {'s', 0.0f, -0.1f, 0.0f},
+    {'w', 0.0f, 0.1f, 0.0f},  {'q', 0.0f, 0.0f, 0.31415927f}, {'e', 0.0f, 0.0f, -0.31415927f},
+    {'x', 0.0f, 0.0f, 0.0f},
+};
+
+/// Every key moves or turns shape B by its step and rebuilds its transform from the new pose,
+/// also a key that changes nothing.
+template <class Scene> void ExpectKeysSteerShapeB(const char* title)
+{
+    SceneHarness h;
+    ASSERT_TRUE(h.Load(title));
+    Scene* scene = dynamic_cast<Scene*>(h.GetTest());
+    ASSERT_NE(scene, nullptr);
+    for (const PoseKey& k : k_poseKeys)
+    {
+        const ktVec2 position = scene->m_positionB;
+        const float angle = scene->m_angleB;
+        scene->m_transformB.SetIdentity();
+        h.Press(k.key);
+        EXPECT_NEAR(scene->m_positionB.x, position.x + k.dx, 1e-5f) << k.key;
+        EXPECT_NEAR(scene->m_positionB.y, position.y + k.dy, 1e-5f) << k.key;
+        EXPECT_NEAR(scene->m_angleB, angle + k.dAngle, 1e-5f) << k.key;
+        EXPECT_EQ(scene->m_transformB.p.x, scene->m_positionB.x) << k.key;
+        EXPECT_EQ(scene->m_transformB.p.y, scene->m_positionB.y) << k.key;
+        EXPECT_NEAR(scene->m_transformB.q.s, std::sin(scene->m_angleB), 1e-6) << k.key;
+        EXPECT_NEAR(scene->m_transformB.q.c, std::cos(scene->m_angleB), 1e-6) << k.key;
+        ASSERT_TRUE(h.Step(1));
+    }
+}
+
+TEST(PolyCollisionScene, KeysSteerTheSecondBox)
+{
+    ExpectKeysSteerShapeB<PolyCollision>("PolyCollision");
+}
+
+TEST(DistanceTestScene, KeysSteerTheSmallBox)
+{
+    ExpectKeysSteerShapeB<DistanceTest>("Distance Test");
+}
+
+TEST(DistanceTestScene, DistanceIsTheGapBetweenTheSkinsAndVanishesOnThePlank)
+{
+    SceneHarness h;
+    ASSERT_TRUE(h.Load("Distance Test"));
+    DistanceTest* scene = dynamic_cast<DistanceTest*>(h.GetTest());
+    ASSERT_NE(scene, nullptr);
+    const double skins = scene->m_polygonA.m_radius + scene->m_polygonB.m_radius;
+    auto coreDistance = [&]()
+    {
+        return PolygonDistance(WorldVertices(scene->m_polygonA, scene->m_transformA),
+                               WorldVertices(scene->m_polygonB, scene->m_transformB));
+    };
+
+    // At the start the box floats just off the plank's end.
+    ASSERT_TRUE(h.Step(1));
+    const double gap = coreDistance() - skins;
+    ASSERT_GT(gap, 0.01);
+    ktDistanceOutput output = scene->ComputeDistance();
+    EXPECT_NEAR(output.distance, gap, 1e-4);
+    EXPECT_NEAR((output.pointB - output.pointA).Length(), output.distance, 1e-4f);
+    EXPECT_GT(output.iterations, 0);
+
+    // Three steps left and two down put it across the plank's top.
+    for (unsigned char key : {'a', 'a', 'a', 's', 's'})
+    {
+        h.Press(key);
+    }
+    ASSERT_TRUE(h.Step(1));
+    ASSERT_EQ(coreDistance(), 0.0);
+    output = scene->ComputeDistance();
+    EXPECT_EQ(output.distance, 0.0f);
+    EXPECT_EQ(output.pointA.x, output.pointB.x);
+    EXPECT_EQ(output.pointA.y, output.pointB.y);
+}
+
+// ------------------------------------------------------------ overlay lines and world stepping
+
+struct OverlayCase
+{
+    const char* title;
+    int lines;       ///< the scene's own lines
+    bool stepsWorld; ///< calls the base frame, which steps the world and prints the statistics
+};
+
+void PrintTo(const OverlayCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class GeometryScenesOverlay : public ::testing::TestWithParam<OverlayCase>
+{
+};
+
+TEST_P(GeometryScenesOverlay, PrintsItsLinesAndStepsTheWorldOnlyThroughTheBaseFrame)
+{
+    SceneHarness h;
+    ASSERT_TRUE(h.Load(GetParam().title));
+    h.GetSettings().drawStats = 1;
+    ASSERT_TRUE(h.Step(3));
+    const int statistics = GetParam().stepsWorld ? 2 : 0;
+    EXPECT_EQ(h.GetTest()->m_textLine, 30 + 15 * (GetParam().lines + statistics));
+    EXPECT_EQ(h.GetTest()->m_stepCount, GetParam().stepsWorld ? 3 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllScenes, GeometryScenesOverlay,
+    ::testing::Values(OverlayCase{"Convex Hull", 1, true}, OverlayCase{"Polygon Shapes", 3, true},
+                      OverlayCase{"Time of Impact", 2, true}, OverlayCase{"Ray-Cast", 2, true},
+                      OverlayCase{"Edge Shapes", 1, true}, OverlayCase{"PolyCollision", 1, false},
+                      OverlayCase{"Distance Test", 2, true},
+                      OverlayCase{"Dynamic Tree", 1, false}));
 
 } // namespace

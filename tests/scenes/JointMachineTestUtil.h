@@ -1,24 +1,16 @@
-// Pieces shared by the joint and machine scene tests: the scene of a registry row as its own
-// class, and the parameter rows of the smoke runs with readable test names.
+// Pieces shared by the joint and machine scene tests: the parameter rows of the smoke runs with
+// readable test names, on top of the helpers the callback and control tests use (the scene of a
+// registry row as its own class, the overlay check).
 #ifndef TESTS_SCENES_JOINT_MACHINE_TEST_UTIL_H
 #define TESTS_SCENES_JOINT_MACHINE_TEST_UTIL_H
 
+#include "CallbackControlTestUtil.h"
 #include "SceneHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
-
-/// Loads the registry row and returns its scene as `Scene`, or null if either fails.
-template <typename Scene> Scene* LoadScene(SceneHarness& h, const char* title)
-{
-    if (!h.Load(title))
-    {
-        return nullptr;
-    }
-    return dynamic_cast<Scene*>(h.GetTest());
-}
 
 /// A scene's registry title and every key of the scene, for one smoke run.
 struct SceneKeys

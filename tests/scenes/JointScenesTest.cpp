@@ -1,7 +1,7 @@
 // The joint showcase scenes: each survives a run with its keys, bombs and a drag, and the scenes
 // built to show a coupling keep it, checked against the bodies' own poses.
 //
-// Sections: smoke runs - gears - pulleys - prismatic keys - web - rope.
+// Sections: smoke runs - overlays - gears - pulleys - prismatic keys - web - rope.
 #include "JointMachineTestUtil.h"
 
 #include "scenes/Gears.h"
@@ -62,6 +62,39 @@ INSTANTIATE_TEST_SUITE_P(JointScenes, JointSceneRun,
                                            SceneKeys{"Chain", ""},
                                            SceneKeys{"Slider Crank", "fmfm"}),
                          SceneTestName);
+
+// Paused from the start nothing has moved: every joint coordinate, motor force and torque is 0
+// and each pulley side is 12 long.
+TEST(JointScenes, OverlaysShowTheirLinesAfterTheBaseLines)
+{
+    const Overlay overlays[] = {
+        {"Gears",
+         "",
+         {k_pausedLine, "theta1 + 2.00 * theta2 = 0.00", "theta2 + -0.50 * delta = 0.00"}},
+        {"Cantilever", "", {k_pausedLine}},
+        {"Prismatic",
+         "",
+         {k_pausedLine, "Keys: (l) limits, (m) motors, (s) speed", "Motor Force =    0"}},
+        {"Revolute", "", {k_pausedLine, "Keys: (l) limits, (m) motor"}},
+        {"Pulleys", "", {k_pausedLine, "L1 + 1.50 * L2 = 30.00"}},
+        {"Web",
+         "",
+         {k_pausedLine, "This demonstrates a soft distance joint.",
+          "Press: (b) to delete a body, (j) to delete a joint"}},
+        {"RopeJoint", "", {k_pausedLine, "Press (j) to toggle the rope joint.", "Rope ON"}},
+        {"RopeJoint", "j", {k_pausedLine, "Press (j) to toggle the rope joint.", "Rope OFF"}},
+        {"RopeJoint", "jj", {k_pausedLine, "Press (j) to toggle the rope joint.", "Rope ON"}},
+        {"Bridge", "", {k_pausedLine}},
+        {"Chain", "", {k_pausedLine}},
+        {"Slider Crank",
+         "",
+         {k_pausedLine, "Keys: (f) toggle friction, (m) toggle motor", "Motor Torque =     0"}},
+    };
+    for (const Overlay& overlay : overlays)
+    {
+        ExpectOverlay(overlay);
+    }
+}
 
 // ----------------------------------------------------------------------------------------- gears
 

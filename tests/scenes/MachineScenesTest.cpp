@@ -1,7 +1,8 @@
 // The machine scenes: each survives a run with its keys, bombs and a drag, and each machine does
 // what it is built for, judged from the bodies' poses and the world's contents.
 //
-// Sections: smoke runs - car - apply force - pinball - walker - dominos - tumbler - dump shell.
+// Sections: smoke runs - overlays - car - apply force - pinball - walker - dominos - tumbler - dump
+// shell.
 #include "JointMachineTestUtil.h"
 
 #include "scenes/ApplyForce.h"
@@ -39,6 +40,29 @@ INSTANTIATE_TEST_SUITE_P(MachineScenes, MachineSceneRun,
                                            SceneKeys{"Zelvik's Walker", "adsdmm"},
                                            SceneKeys{"Dominos", ""}, SceneKeys{"Dump Shell", ""}),
                          SceneTestName);
+
+// Car and walker print before the base's lines, Pinball after them; the rest print none.
+TEST(MachineScenes, OverlaysShowTheSceneLinesInPlace)
+{
+    const char* carKeys = "Keys: left = a, brake = s, right = d, hz down = q, hz up = e";
+    const Overlay overlays[] = {
+        {"Car", "", {carKeys, "frequency = 4 hz, damping ratio = 0.7", k_pausedLine}},
+        {"Car", "qqqqq", {carKeys, "frequency = 0 hz, damping ratio = 0.7", k_pausedLine}},
+        {"Car", "ee", {carKeys, "frequency = 6 hz, damping ratio = 0.7", k_pausedLine}},
+        {"Apply Force", "", {k_pausedLine}},
+        {"Pinball", "", {k_pausedLine, "Press 'a' to control the flippers"}},
+        {"Zelvik's Walker",
+         "",
+         {"Keys: left = a, brake = s, right = d, toggle motor = m", k_pausedLine}},
+        {"Dominos", "", {k_pausedLine}},
+        {"Tumbler", "", {k_pausedLine}},
+        {"Dump Shell", "", {k_pausedLine}},
+    };
+    for (const Overlay& overlay : overlays)
+    {
+        ExpectOverlay(overlay);
+    }
+}
 
 // ------------------------------------------------------------------------------------------- car
 
