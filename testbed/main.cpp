@@ -5,8 +5,9 @@
 // The panel sees every event first and passes on what it does not use. Its toolkit samples input
 // once per frame while freeglut delivers events between frames, so routing is decided here: by
 // position for the mouse (a press that began in the panel stays there until release), by the
-// active control for the keyboard; a release that arrives before the panel saw its press is held
-// back until the next frame has been drawn, so that quick clicks and key taps are not lost.
+// active control for the keyboard (a press in the view ends editing in the panel); a release that
+// arrives before the panel saw its press is held back until the next frame has been drawn, so that
+// quick clicks and key taps are not lost.
 //
 // Sections: state - view - scene control - panel - shell callbacks - event routing - main.
 #include "Test.h"
@@ -44,6 +45,8 @@ int mainWindow = 0;
 bool rMouseDown = false;
 int tx = 0, ty = 0, tw = 0, th = 0;
 int exitCode = 0;
+/// A press went to the view since the panel last drew: the panel gives up the keyboard.
+bool panelBlurPending = false;
 
 constexpr int k_panelWidth = 200;
 
@@ -239,6 +242,13 @@ void DrawPanel()
     }
 
     ImGui::End();
+    // After the controls have taken the presses made before it, a press in the view ends whatever
+    // the panel was editing, as a click beside a focused field does.
+    if (panelBlurPending)
+    {
+        ImGui::SetWindowFocus(nullptr);
+        panelBlurPending = false;
+    }
     ImGui::Render();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
 }
@@ -518,7 +528,7 @@ bool PointerInPanel(int x)
 
 bool PanelWantsKeys()
 {
-    return ImGui::IsAnyItemActive() || PanelPopupOpen();
+    return !panelBlurPending && (ImGui::IsAnyItemActive() || PanelPopupOpen());
 }
 
 bool AnyHeld(const bool (&held)[k_mouseButtons])
@@ -545,6 +555,7 @@ void RoutedMouse(int button, int state, int x, int y)
         else
         {
             viewHasButton[button] = true;
+            panelBlurPending = true;
             Mouse(button, state, x, y);
         }
         return;

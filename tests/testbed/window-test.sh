@@ -2,8 +2,9 @@
 # Drives the real testbed window on the X server named by DISPLAY (run it through xvfb-run.sh)
 # with xdotool and checks from outside, by the window's title and by screenshots: the title; the
 # panel on the right and the scene's shapes in the view; the bracket keys wrapping around the scene
-# list, and the list itself; pause and single step; dragging a body; a shift-drag bomb; wheel zoom; Esc and the "Quit"
-# button ending the process with status 0.
+# list, and the list itself; a press in the view ending editing in the panel; pause and single
+# step; dragging a body; a shift-drag bomb; wheel zoom; Esc and the "Quit" button ending the
+# process with status 0.
 #
 # The view is measured, not assumed: the panel's left edge is found in the first screenshot, and
 # world points are mapped to pixels with the view's rule (50 world units of height at zoom 1,
@@ -221,6 +222,13 @@ quit_y="${buttons[3]:-0}"
 list_y="$(region start $((tw + 20)) 0 1 480 | awk '
     $3 == 28 && $4 == 46 && $5 == 72 { if (!n++) start = $2 }
     n && !($3 == 28 && $4 == 46 && $5 == 72) { print int((start + $2) / 2); exit }')"
+# The "Vel Iters" field: the first unbroken framed run below the list, right of the field's digits.
+vel_iters_y="$(region start $((tw + 55)) 0 1 480 | awk -v below="${list_y:-0}" '
+    { on = ($3 == 28 && $4 == 46 && $5 == 72) }
+    on && !prev { start = $2 }
+    !on && prev && start > below + 10 && $2 - start >= 10 { print int((start + $2) / 2); exit }
+    { prev = on }')"
+check "the \"Vel Iters\" field is found below the list (${vel_iters_y:-none})" test -n "$vel_iters_y"
 
 # ---------------------------------------------------------------------------------- scene list
 
@@ -310,8 +318,15 @@ one_step() {
         'BEGIN { exit !(d > 0.8 * step && d < 1.2 * step) }'
 }
 
+# Editing the "Vel Iters" field takes the keys; a press in the view (on nothing, above the box)
+# gives them back to the scene at once.
+pointer $((tw + 20)) "${vel_iters_y:-0}"
+xdotool click 1
+pointer "$(wx -5)" "$(wy 25)"
+xdotool click 1
 key p space
-check "a bomb appears while paused" wait_until 5 bomb_visible
+check "a bomb appears while paused, after a press in the view ended editing in the panel" \
+    wait_until 5 bomb_visible
 cp "$shots/b.png" "$shots/paused0.png"
 sleep 0.4
 shot paused1
