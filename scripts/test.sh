@@ -1,12 +1,92 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds and runs the whole test suite.
-# Exits non-zero on any failure. Build directory: build/ (override with KINETRA_BUILD_DIR).
+# Installs what is missing, then builds and tests Kinetra in four passes; exits non-zero on any
+# failure and prints the wall time of every pass at the end.
+#
+#   release    Release build, the whole test suite (the soak included).
+#   sanitize   Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, so that the
+#              engine's contract checks are live too; the whole test suite with leak detection.
+#   clang      Release build with clang++-14 of what the cross-build checks need: the scene
+#              determinism test and the benchmark hashes, which must match the g++ builds' bits.
+#   fuzz       fuzz/run.sh for 20 seconds per harness, when it exists and clang is installed.
+#
+# Build directories (each can be overridden): KINETRA_BUILD_DIR (build/), KINETRA_ASAN_BUILD_DIR
+# (build-asan/), KINETRA_CLANG_BUILD_DIR (build-clang/), KINETRA_FUZZ_BUILD (build-fuzz/, read
+# by fuzz/run.sh). KINETRA_CMAKE_ARGS is added to every configure step.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KINETRA_BUILD_DIR:-$root/build}"
+asan_build="${KINETRA_ASAN_BUILD_DIR:-$root/build-asan}"
+clang_build="${KINETRA_CLANG_BUILD_DIR:-$root/build-clang}"
+export KINETRA_FUZZ_BUILD="${KINETRA_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="$(nproc 2>/dev/null || echo 2)"
+# shellcheck disable=SC2206
+extra=(${KINETRA_CMAKE_ARGS:-})
+
+timings=()
+# pass NAME COMMAND...: runs one pass and records its wall time.
+pass() {
+    local name="$1" start status=0
+    shift
+    echo "=== $name" >&2
+    start="$(date +%s)"
+    "$@" || status=$?
+    timings+=("$(printf '%-9s %5d s%s' "$name" "$(($(date +%s) - start))" \
+        "$([ "$status" -eq 0 ] || echo ' FAILED')")")
+    return "$status"
+}
+
+report() {
+    echo "=== wall time per pass" >&2
+    printf '%s\n' "${timings[@]}" >&2
+}
+trap report EXIT
+
+# The passes chain their steps with &&: a function called where its status is tested runs
+# without errexit.
+release() {
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "${extra[@]}" &&
+        cmake --build "$build" -j "$jobs" &&
+        ctest --test-dir "$build" --output-on-failure -j "$jobs"
+}
+
+sanitize() {
+    cmake -S "$root" -B "$asan_build" -DCMAKE_BUILD_TYPE=Debug -DKINETRA_SANITIZE=ON "${extra[@]}" &&
+        cmake --build "$asan_build" -j "$jobs" || return 1
+    # The GL driver's start-up blocks that it never frees are suppressed (tests/lsan.supp says
+    # which and why); nothing else is. package_install is left out: it links a plain program
+    # against the installed library, which carries the sanitizers' instrumentation here; the
+    # Release pass runs it.
+    ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+        LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+        UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \
+        ctest --test-dir "$asan_build" --output-on-failure -j "$jobs" -E '^package_install$'
+}
+
+cross_clang() {
+    # clang contracts a * b + c into a fused multiply-add where it may (and folds constants that
+    # way even without the instruction); g++ does not in ISO mode. Fused and unfused results
+    # differ in the last bit, so the bits match only with contraction off.
+    cmake -S "$root" -B "$clang_build" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DCMAKE_CXX_FLAGS=-ffp-contract=off "${extra[@]}" &&
+        cmake --build "$clang_build" -j "$jobs" --target DeterminismTest bench_hashes &&
+        ctest --test-dir "$clang_build" --output-on-failure -j "$jobs" -R '^(determinism|bench_hashes)$'
+}
+
+fuzz() {
+    if [ ! -f "$root/fuzz/run.sh" ]; then
+        echo "fuzz: no fuzz/run.sh, skipped" >&2
+    elif ! command -v clang++-14 >/dev/null; then
+        echo "fuzz: clang++-14 is not installed, skipped" >&2
+    else
+        bash "$root/fuzz/run.sh" 20
+    fi
+}
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release ${KINETRA_CMAKE_ARGS:-}
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+status=0
+pass release release || status=1
+pass sanitize sanitize || status=1
+pass clang cross_clang || status=1
+pass fuzz fuzz || status=1
+exit "$status"

@@ -4,19 +4,19 @@
 
 #include "dynamics/ktWorld.h"
 
-std::vector<HashCase> HashCases(const std::vector<BenchWorldSpec>& worlds)
+std::vector<HashCase> HashCases(const std::vector<BenchWorldDesc>& worlds)
 {
     std::vector<HashCase> cases;
-    for (const BenchWorldSpec& spec : worlds)
+    for (const BenchWorldDesc& desc : worlds)
     {
-        if (spec.name == "scale x1" || spec.name == "scale x16" || spec.name == "pyramid100")
+        if (desc.name == "scale x1" || desc.name == "scale x16" || desc.name == "pyramid100")
         {
             continue;
         }
-        cases.push_back({spec.name, spec, false});
-        if (spec.name == "pyramid")
+        cases.push_back({desc.name, desc, false});
+        if (desc.name == "pyramid")
         {
-            cases.push_back({spec.name + " sleeping", spec, true});
+            cases.push_back({desc.name + " sleeping", desc, true});
         }
     }
     return cases;
@@ -24,7 +24,7 @@ std::vector<HashCase> HashCases(const std::vector<BenchWorldSpec>& worlds)
 
 uint64_t RunHashCase(const HashCase& hashCase, int steps)
 {
-    std::unique_ptr<ktWorld> world = BuildBenchWorld(hashCase.spec, hashCase.sleeping);
+    std::unique_ptr<ktWorld> world = BuildBenchWorld(hashCase.desc, hashCase.sleeping);
     for (int i = 0; i < steps; ++i)
     {
         StepBenchWorld(world.get());

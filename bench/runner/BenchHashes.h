@@ -15,7 +15,7 @@ constexpr int kHashSteps = 1000;
 struct HashCase
 {
     std::string label; ///< the world's name, with " sleeping" appended when sleep is allowed
-    BenchWorldSpec spec;
+    BenchWorldDesc desc;
     bool sleeping;
 };
 
@@ -23,7 +23,7 @@ struct HashCase
 /// that the sleep path is covered). Left out, to keep the test quick: "scale x1" (it is the
 /// pyramid world), "scale x16" (the layout of pyramids, fewer of them) and "pyramid100" (as long
 /// as all the others together).
-std::vector<HashCase> HashCases(const std::vector<BenchWorldSpec>& worlds);
+std::vector<HashCase> HashCases(const std::vector<BenchWorldDesc>& worlds);
 
 /// Builds the case's world, steps it `steps` times with the benchmark settings and hashes it.
 uint64_t RunHashCase(const HashCase& hashCase, int steps = kHashSteps);

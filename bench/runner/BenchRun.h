@@ -28,7 +28,7 @@ struct RunResult
 
 /// Builds the world, runs `steps` steps with the given velocity iterations, timing only the Step
 /// calls; profile and contacts are read after every step, outside the timing.
-RunResult RunBenchWorld(const BenchWorldSpec& spec, bool sleeping, int steps,
+RunResult RunBenchWorld(const BenchWorldDesc& desc, bool sleeping, int steps,
                         int velocityIterations);
 
 #endif

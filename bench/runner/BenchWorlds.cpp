@@ -19,10 +19,10 @@ const char kScalePrefix[] = "scale x";
 // The 20-row pyramids start with their rows this far apart and drop into contact.
 constexpr float kDropGap = 0.25f;
 
-std::vector<BenchWorldSpec> MakeWorldTable()
+std::vector<BenchWorldDesc> MakeWorldTable()
 {
     using K = BenchWorldKind;
-    std::vector<BenchWorldSpec> worlds = {
+    std::vector<BenchWorldDesc> worlds = {
         {"pyramid", K::Pyramids, 1, 20, kDropGap, 600, false},
         {"pyramids", K::Pyramids, 20, 20, kDropGap, 300, true},
         {"rain", K::Rain, 0, 0, 0.0f, 600, false},
@@ -165,27 +165,27 @@ void AddChains(Builder& b)
 
 // ------------------------------------------------------------------------ building and stepping
 
-const std::vector<BenchWorldSpec>& AllBenchWorlds()
+const std::vector<BenchWorldDesc>& AllBenchWorlds()
 {
-    static const std::vector<BenchWorldSpec> worlds = MakeWorldTable();
+    static const std::vector<BenchWorldDesc> worlds = MakeWorldTable();
     return worlds;
 }
 
-std::vector<BenchWorldSpec> FindBenchWorlds(const std::string& selection)
+std::vector<BenchWorldDesc> FindBenchWorlds(const std::string& selection)
 {
-    std::vector<BenchWorldSpec> found;
+    std::vector<BenchWorldDesc> found;
     const bool scale = selection == "scale";
-    for (const BenchWorldSpec& spec : AllBenchWorlds())
+    for (const BenchWorldDesc& desc : AllBenchWorlds())
     {
-        if (spec.name == selection || (scale && spec.name.rfind(kScalePrefix, 0) == 0))
+        if (desc.name == selection || (scale && desc.name.rfind(kScalePrefix, 0) == 0))
         {
-            found.push_back(spec);
+            found.push_back(desc);
         }
     }
     return found;
 }
 
-std::unique_ptr<ktWorld> BuildBenchWorld(const BenchWorldSpec& spec, bool sleeping)
+std::unique_ptr<ktWorld> BuildBenchWorld(const BenchWorldDesc& desc, bool sleeping)
 {
     auto world = std::make_unique<ktWorld>(ktVec2(0.0f, -10.0f));
     world->SetAllowSleeping(sleeping);
@@ -194,10 +194,10 @@ std::unique_ptr<ktWorld> BuildBenchWorld(const BenchWorldSpec& spec, bool sleepi
     world->SetSubStepping(false);
     ktBodyDef groundDef;
     Builder b{world.get(), sleeping, world->CreateBody(&groundDef)};
-    switch (spec.kind)
+    switch (desc.kind)
     {
     case BenchWorldKind::Pyramids:
-        AddPyramids(b, spec.count, spec.rows, spec.rowGap);
+        AddPyramids(b, desc.count, desc.rows, desc.rowGap);
         break;
     case BenchWorldKind::Rain:
         AddRain(b);

@@ -23,7 +23,7 @@ enum class BenchWorldKind
 };
 
 /// One benchmark world.
-struct BenchWorldSpec
+struct BenchWorldDesc
 {
     std::string name; ///< unique; the row label
     BenchWorldKind kind;
@@ -35,16 +35,16 @@ struct BenchWorldSpec
 };
 
 /// Every world, in table order: pyramid, pyramids, rain, chains, pyramid100, scale x1, x4, x16.
-const std::vector<BenchWorldSpec>& AllBenchWorlds();
+const std::vector<BenchWorldDesc>& AllBenchWorlds();
 
 /// The worlds a selection name stands for: a world's own name, or "scale" for its three pyramid
 /// counts. Empty when the name is unknown.
-std::vector<BenchWorldSpec> FindBenchWorlds(const std::string& selection);
+std::vector<BenchWorldDesc> FindBenchWorlds(const std::string& selection);
 
 /// Builds the world: gravity (0, -10), friction 0.6 and restitution 0 on every fixture, warm
 /// starting and continuous collision on, sub-stepping off. With `sleeping` false the world and
 /// every body forbid sleep, so every step does the full work.
-std::unique_ptr<ktWorld> BuildBenchWorld(const BenchWorldSpec& spec, bool sleeping);
+std::unique_ptr<ktWorld> BuildBenchWorld(const BenchWorldDesc& desc, bool sleeping);
 
 /// One benchmark step: Step(kBenchTimeStep, velocityIterations, kBenchPositionIterations).
 void StepBenchWorld(ktWorld* world, int velocityIterations = kBenchVelocityIterations);

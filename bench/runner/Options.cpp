@@ -18,29 +18,29 @@ bool ParseCount(const std::string& text, int minimum, int* value)
     return true;
 }
 
-bool SelectWorlds(const std::string& list, std::vector<BenchWorldSpec>* worlds, std::string* error)
+bool SelectWorlds(const std::string& list, std::vector<BenchWorldDesc>* worlds, std::string* error)
 {
     worlds->clear();
     std::stringstream items(list);
     std::string item;
     while (std::getline(items, item, ','))
     {
-        const std::vector<BenchWorldSpec> found = FindBenchWorlds(item);
+        const std::vector<BenchWorldDesc> found = FindBenchWorlds(item);
         if (found.empty())
         {
             *error = "unknown world '" + item + "'";
             return false;
         }
-        for (const BenchWorldSpec& spec : found)
+        for (const BenchWorldDesc& desc : found)
         {
             bool seen = false;
-            for (const BenchWorldSpec& w : *worlds)
+            for (const BenchWorldDesc& w : *worlds)
             {
-                seen = seen || w.name == spec.name;
+                seen = seen || w.name == desc.name;
             }
             if (!seen)
             {
-                worlds->push_back(spec);
+                worlds->push_back(desc);
             }
         }
     }

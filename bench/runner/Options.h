@@ -10,7 +10,7 @@
 
 struct Options
 {
-    std::vector<BenchWorldSpec> worlds; ///< in the order selected, each once
+    std::vector<BenchWorldDesc> worlds; ///< in the order selected, each once
     int steps = 0;                      ///< 0: each world's default (1,000 with --hashes)
     int reps = 5;
     bool sleeping = false;

@@ -59,29 +59,29 @@ double MedianOf(const std::vector<RunResult>& runs, double PhaseTimes::*phase)
     return Median(values);
 }
 
-WorldRow MeasureWorld(const BenchWorldSpec& spec, const Options& options)
+WorldRow MeasureWorld(const BenchWorldDesc& desc, const Options& options)
 {
-    const int steps = options.steps > 0 ? options.steps : spec.defaultSteps;
-    RunBenchWorld(spec, options.sleeping, std::min(steps, kWarmUpSteps), kBenchVelocityIterations);
+    const int steps = options.steps > 0 ? options.steps : desc.defaultSteps;
+    RunBenchWorld(desc, options.sleeping, std::min(steps, kWarmUpSteps), kBenchVelocityIterations);
     std::vector<RunResult> base, more;
     std::vector<double> ms, ns;
     for (int rep = 0; rep < options.reps; ++rep)
     {
-        std::fprintf(stderr, "%s: repetition %d of %d\r", spec.name.c_str(), rep + 1, options.reps);
+        std::fprintf(stderr, "%s: repetition %d of %d\r", desc.name.c_str(), rep + 1, options.reps);
         // The two runs of a repetition swap order every time, so that both see the same load.
         for (int turn = 0; turn < 2; ++turn)
         {
             const bool runBase = (turn == 0) == (rep % 2 == 0);
             const int iterations = runBase ? kBenchVelocityIterations : kMoreVelocityIterations;
             (runBase ? base : more)
-                .push_back(RunBenchWorld(spec, options.sleeping, steps, iterations));
+                .push_back(RunBenchWorld(desc, options.sleeping, steps, iterations));
         }
         ms.push_back(base.back().msPerStep);
         ns.push_back(NsPerPointIteration(base.back(), more.back()));
     }
     std::fprintf(stderr, "%*s\r", 60, "");
     WorldRow row;
-    row.name = spec.name;
+    row.name = desc.name;
     row.bodies = base.front().bodies;
     row.steps = steps;
     row.contacts = MedianOf(base, &RunResult::contacts);
@@ -104,11 +104,11 @@ int RunTable(const Options& options)
 {
     PrintHeader(options.csv, options.sleeping, options.reps);
     std::vector<std::pair<double, double>> scalePoints;
-    for (const BenchWorldSpec& spec : options.worlds)
+    for (const BenchWorldDesc& desc : options.worlds)
     {
-        const WorldRow row = MeasureWorld(spec, options);
+        const WorldRow row = MeasureWorld(desc, options);
         PrintRow(row, options.csv);
-        if (spec.scalePoint)
+        if (desc.scalePoint)
         {
             scalePoints.push_back({static_cast<double>(row.bodies), row.msPerStep});
         }

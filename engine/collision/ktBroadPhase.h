@@ -139,8 +139,10 @@ template <typename T> void ktBroadPhase::UpdatePairs(T* callback)
 
     m_moveCount = 0;
 
-    // A pair of two moved proxies is found twice; sorting makes the copies adjacent.
-    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount, ktPairLessThan);
+    // A pair of two moved proxies is found twice; sorting makes the copies adjacent. The order is
+    // wrapped in a lambda so that the sort inlines it instead of calling through a pointer.
+    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
+              [](const ktPair& a, const ktPair& b) { return ktPairLessThan(a, b); });
 
     int i = 0;
     while (i < m_pairCount)

@@ -9,8 +9,10 @@ namespace
 {
 
 /// Separation of poly2 from face edge1 of poly1: the deepest vertex of poly2 along the face normal.
-float ktEdgeSeparation(const ktPolygonShape* poly1, const ktTransform& xf1, int edge1,
-                       const ktPolygonShape* poly2, const ktTransform& xf2)
+/// Inline: the hill climbing below evaluates several faces whose separations are independent, and
+/// inlined the processor works on them side by side.
+inline float ktEdgeSeparation(const ktPolygonShape* poly1, const ktTransform& xf1, int edge1,
+                              const ktPolygonShape* poly2, const ktTransform& xf2)
 {
     ktVec2 normal1World = ktMul(xf1.q, poly1->m_normals[edge1]);
     ktVec2 normal1 = ktMulT(xf2.q, normal1World);

@@ -129,22 +129,21 @@ private:
 
 template <typename T> inline void ktDynamicTree::Query(T* callback, const ktAABB& aabb) const
 {
+    // Only nodes whose box overlaps are pushed. Leaving the others out of the stack does not
+    // change the order in which the overlapping ones are popped: child2's subtree is still
+    // visited before child1's.
+    if (m_root == kt_nullNode || !ktTestOverlap(m_nodes[m_root].aabb, aabb))
+    {
+        return;
+    }
+
     ktGrowableStack<int, 256> stack;
     stack.Push(m_root);
 
     while (stack.GetCount() > 0)
     {
         int nodeId = stack.Pop();
-        if (nodeId == kt_nullNode)
-        {
-            continue;
-        }
-
         const ktTreeNode* node = m_nodes + nodeId;
-        if (!ktTestOverlap(node->aabb, aabb))
-        {
-            continue;
-        }
 
         if (node->IsLeaf())
         {
@@ -155,8 +154,14 @@ template <typename T> inline void ktDynamicTree::Query(T* callback, const ktAABB
         }
         else
         {
-            stack.Push(node->child1);
-            stack.Push(node->child2);
+            if (ktTestOverlap(m_nodes[node->child1].aabb, aabb))
+            {
+                stack.Push(node->child1);
+            }
+            if (ktTestOverlap(m_nodes[node->child2].aabb, aabb))
+            {
+                stack.Push(node->child2);
+            }
         }
     }
 }

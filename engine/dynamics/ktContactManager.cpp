@@ -15,6 +15,7 @@ ktContactManager::ktContactManager()
 {
     m_contactList = nullptr;
     m_contactCount = 0;
+    m_toiList = nullptr;
     m_contactFilter = &kt_defaultFilter;
     m_contactListener = &kt_defaultListener;
     m_allocator = nullptr;
@@ -56,6 +57,15 @@ void ktLinkEdge(ktContactEdge* edge, ktContact* contact, ktBody* body, ktBody* o
     body->m_contactList = edge;
 }
 
+// Whether the continuous pass must look at a pair: a body that is static or kinematic (a moving
+// body may tunnel into it) or a bullet (it tunnels into anything). Two ordinary dynamic bodies are
+// left to the discrete solver.
+bool ktCanTunnel(const ktBody* bodyA, const ktBody* bodyB)
+{
+    return bodyA->IsBullet() || bodyA->GetType() != kt_dynamicBody || bodyB->IsBullet() ||
+           bodyB->GetType() != kt_dynamicBody;
+}
+
 // A body takes part in the narrow phase only while it can move.
 bool ktIsMoving(const ktBody* body)
 {
@@ -85,6 +95,22 @@ void ktContactManager::Destroy(ktContact* c)
     if (c == m_contactList)
     {
         m_contactList = c->m_next;
+    }
+
+    if (c->m_flags & ktContact::e_toiCandidateFlag)
+    {
+        if (c->m_toiPrev)
+        {
+            c->m_toiPrev->m_toiNext = c->m_toiNext;
+        }
+        if (c->m_toiNext)
+        {
+            c->m_toiNext->m_toiPrev = c->m_toiPrev;
+        }
+        if (c == m_toiList)
+        {
+            m_toiList = c->m_toiNext;
+        }
     }
 
     ktUnlinkEdge(&c->m_nodeA, bodyA);
@@ -222,6 +248,18 @@ void ktContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         m_contactList->m_prev = c;
     }
     m_contactList = c;
+
+    // Both lists grow at the head, so the candidate list keeps the world list's order.
+    if (ktCanTunnel(bodyA, bodyB))
+    {
+        c->m_flags |= ktContact::e_toiCandidateFlag;
+        c->m_toiNext = m_toiList;
+        if (m_toiList != nullptr)
+        {
+            m_toiList->m_toiPrev = c;
+        }
+        m_toiList = c;
+    }
 
     ktLinkEdge(&c->m_nodeA, c, bodyA, bodyB);
     ktLinkEdge(&c->m_nodeB, c, bodyB, bodyA);

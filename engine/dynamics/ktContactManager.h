@@ -37,6 +37,12 @@ public:
     ktBroadPhase m_broadPhase;
     ktContact* m_contactList;
     int m_contactCount;
+
+    /// The contacts that can tunnel (a static, kinematic or bullet body takes part), in world list
+    /// order, linked through m_toiPrev/m_toiNext. A contact's bodies keep their types and bullet
+    /// flags for its whole life (a type change destroys the body's contacts), so membership is
+    /// decided once, at creation; the continuous pass walks only this list.
+    ktContact* m_toiList;
     ktContactFilter* m_contactFilter;
     ktContactListener* m_contactListener;
     ktBlockAllocator* m_allocator;

@@ -52,11 +52,37 @@ ktIsland::~ktIsland()
 void ktIsland::Solve(ktProfile* profile, const ktTimeStep& step, const ktVec2& gravity,
                      bool allowSleep)
 {
-    ktTimer timer;
-
     float h = step.dt;
 
-    // Integrate velocities; the sweep's start is the start of the step for the continuous pass.
+    IntegrateVelocities(h, gravity);
+
+    bool positionSolved;
+    if (m_contactCount == 0 && m_jointCount == 0)
+    {
+        // A lone body: nothing to initialise or iterate, and the position iterations, if any,
+        // converge at once. Such islands are many while bodies fly free, so they skip the solver
+        // and the clock, whose readings would cost more than the body's whole integration.
+        profile->solveInit = 0.0f;
+        profile->solveVelocity = 0.0f;
+        profile->solvePosition = 0.0f;
+        IntegratePositions(h);
+        StoreBodies();
+        positionSolved = step.positionIterations > 0;
+    }
+    else
+    {
+        positionSolved = SolveConstraints(profile, step);
+    }
+
+    if (allowSleep)
+    {
+        Sleep(h, positionSolved);
+    }
+}
+
+void ktIsland::IntegrateVelocities(float h, const ktVec2& gravity)
+{
+    // The sweep's start is the start of the step for the continuous pass.
     for (int i = 0; i < m_bodyCount; ++i)
     {
         ktBody* b = m_bodies[i];
@@ -85,8 +111,13 @@ void ktIsland::Solve(ktProfile* profile, const ktTimeStep& step, const ktVec2& g
         m_velocities[i].v = v;
         m_velocities[i].w = w;
     }
+}
 
-    timer.Reset();
+bool ktIsland::SolveConstraints(ktProfile* profile, const ktTimeStep& step)
+{
+    // One clock reading per phase boundary: each phase's time is the difference of two readings.
+    // Small islands are many, and a reading costs about as much as solving a small island.
+    ktTimer timer;
 
     ktSolverData solverData;
     solverData.step = step;
@@ -114,9 +145,9 @@ void ktIsland::Solve(ktProfile* profile, const ktTimeStep& step, const ktVec2& g
         m_joints[i]->InitVelocityConstraints(solverData);
     }
 
-    profile->solveInit = timer.GetMilliseconds();
+    float initEnd = timer.GetMilliseconds();
+    profile->solveInit = initEnd;
 
-    timer.Reset();
     for (int i = 0; i < step.velocityIterations; ++i)
     {
         for (int j = 0; j < m_jointCount; ++j)
@@ -129,10 +160,10 @@ void ktIsland::Solve(ktProfile* profile, const ktTimeStep& step, const ktVec2& g
 
     // Kept for warm starting the next step and for PostSolve.
     contactSolver.StoreImpulses();
-    profile->solveVelocity = timer.GetMilliseconds();
+    float velocityEnd = timer.GetMilliseconds();
+    profile->solveVelocity = velocityEnd - initEnd;
 
-    timer.Reset();
-    IntegratePositions(h);
+    IntegratePositions(step.dt);
 
     bool positionSolved = false;
     for (int i = 0; i < step.positionIterations; ++i)
@@ -156,47 +187,48 @@ void ktIsland::Solve(ktProfile* profile, const ktTimeStep& step, const ktVec2& g
 
     StoreBodies();
 
-    profile->solvePosition = timer.GetMilliseconds();
+    profile->solvePosition = timer.GetMilliseconds() - velocityEnd;
 
     Report(contactSolver.m_velocityConstraints);
+    return positionSolved;
+}
 
-    if (allowSleep)
+void ktIsland::Sleep(float h, bool positionSolved)
+{
+    float minSleepTime = kt_maxFloat;
+
+    const float linTolSqr = kt_linearSleepTolerance * kt_linearSleepTolerance;
+    const float angTolSqr = kt_angularSleepTolerance * kt_angularSleepTolerance;
+
+    for (int i = 0; i < m_bodyCount; ++i)
     {
-        float minSleepTime = kt_maxFloat;
-
-        const float linTolSqr = kt_linearSleepTolerance * kt_linearSleepTolerance;
-        const float angTolSqr = kt_angularSleepTolerance * kt_angularSleepTolerance;
-
-        for (int i = 0; i < m_bodyCount; ++i)
+        ktBody* b = m_bodies[i];
+        if (b->GetType() == kt_staticBody)
         {
-            ktBody* b = m_bodies[i];
-            if (b->GetType() == kt_staticBody)
-            {
-                continue;
-            }
-
-            if ((b->m_flags & ktBody::e_autoSleepFlag) == 0 ||
-                b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
-                ktDot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
-            {
-                b->m_sleepTime = 0.0f;
-                minSleepTime = 0.0f;
-            }
-            else
-            {
-                b->m_sleepTime += h;
-                minSleepTime = ktMin(minSleepTime, b->m_sleepTime);
-            }
+            continue;
         }
 
-        // The island sleeps as a whole, and only once its overlaps are resolved: a body left
-        // penetrating would otherwise stay stuck in its neighbour.
-        if (minSleepTime >= kt_timeToSleep && positionSolved)
+        if ((b->m_flags & ktBody::e_autoSleepFlag) == 0 ||
+            b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
+            ktDot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
         {
-            for (int i = 0; i < m_bodyCount; ++i)
-            {
-                m_bodies[i]->SetAwake(false);
-            }
+            b->m_sleepTime = 0.0f;
+            minSleepTime = 0.0f;
+        }
+        else
+        {
+            b->m_sleepTime += h;
+            minSleepTime = ktMin(minSleepTime, b->m_sleepTime);
+        }
+    }
+
+    // The island sleeps as a whole, and only once its overlaps are resolved: a body left
+    // penetrating would otherwise stay stuck in its neighbour.
+    if (minSleepTime >= kt_timeToSleep && positionSolved)
+    {
+        for (int i = 0; i < m_bodyCount; ++i)
+        {
+            m_bodies[i]->SetAwake(false);
         }
     }
 }

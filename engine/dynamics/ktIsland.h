@@ -82,6 +82,16 @@ public:
     int m_jointCapacity;
 
 private:
+    /// The first step of the discrete solve: gravity, forces and damping into the velocity array.
+    void IntegrateVelocities(float h, const ktVec2& gravity);
+
+    /// The contact solver and the joints on the island, through positions and back into the
+    /// bodies, with the phase timings and PostSolve; true when the position iterations converged.
+    bool SolveConstraints(ktProfile* profile, const ktTimeStep& step);
+
+    /// Puts the island to sleep once all its bodies have been slow long enough.
+    void Sleep(float h, bool positionSolved);
+
     /// Advances every body's pose by h with the per-step speed limits, which scale the velocity
     /// down too.
     void IntegratePositions(float h);

@@ -44,6 +44,9 @@ ktWorld::ktWorld(const ktVec2& gravity)
 
     m_inv_dt0 = 0.0f;
 
+    m_toiStateReset = false;
+    m_toiResetHead = nullptr;
+
     m_contactManager.m_allocator = &m_blockAllocator;
 
     m_profile = ktProfile();
@@ -379,11 +382,31 @@ void ktWorld::ClearForces()
 
 // ------------------------------------------------------------------------------- discrete solve
 
+namespace
+{
+
+// A fresh continuous pass starts with no cached time of impact and no sub-steps taken.
+void ktResetTOIState(ktContact* c)
+{
+    c->m_flags &= ~(ktContact::e_toiFlag | ktContact::e_islandFlag);
+    c->m_toiCount = 0;
+    c->m_toi = 1.0f;
+}
+
+} // namespace
+
 void ktWorld::Solve(const ktTimeStep& step)
 {
     m_profile.solveInit = 0.0f;
     m_profile.solveVelocity = 0.0f;
     m_profile.solvePosition = 0.0f;
+
+    // Solve runs only at the start of a fresh continuous pass, so with continuous physics on the
+    // pass follows. Its reset of every body and contact is folded into walks made here anyway
+    // (nothing between here and the pass reads that state), which spares the pass two walks over
+    // lists whose every element is a cache miss. The island flags this search sets are cleared
+    // island by island, so that the pass finds them clear as its own reset would leave them.
+    bool prepareTOI = m_continuousPhysics;
 
     // Sized for the worst case, one island holding everything, so adding can never overflow.
     ktIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
@@ -395,8 +418,18 @@ void ktWorld::Solve(const ktTimeStep& step)
     }
     for (ktContact* c = m_contactManager.m_contactList; c; c = c->m_next)
     {
-        c->m_flags &= ~ktContact::e_islandFlag;
+        if (prepareTOI)
+        {
+            ktResetTOIState(c);
+        }
+        else
+        {
+            c->m_flags &= ~ktContact::e_islandFlag;
+        }
     }
+    m_toiStateReset = prepareTOI;
+    m_toiResetHead = m_contactManager.m_contactList;
+
     for (ktJoint* j = m_jointList; j; j = j->m_next)
     {
         j->m_islandFlag = false;
@@ -509,6 +542,14 @@ void ktWorld::Solve(const ktTimeStep& step)
                 b->m_flags &= ~ktBody::e_islandFlag;
             }
         }
+
+        if (prepareTOI)
+        {
+            for (int i = 0; i < island.m_contactCount; ++i)
+            {
+                island.m_contacts[i]->m_flags &= ~ktContact::e_islandFlag;
+            }
+        }
     }
 
     m_stackAllocator.Free(stack);
@@ -519,15 +560,16 @@ void ktWorld::Solve(const ktTimeStep& step)
         // Only the simulated bodies moved.
         for (ktBody* b = m_bodyList; b; b = b->GetNext())
         {
-            if ((b->m_flags & ktBody::e_islandFlag) == 0)
+            if ((b->m_flags & ktBody::e_islandFlag) && b->GetType() != kt_staticBody)
             {
-                continue;
+                b->SynchronizeFixtures();
             }
-            if (b->GetType() == kt_staticBody)
+
+            if (prepareTOI)
             {
-                continue;
+                b->m_flags &= ~ktBody::e_islandFlag;
+                b->m_sweep.alpha0 = 0.0f;
             }
-            b->SynchronizeFixtures();
         }
 
         m_contactManager.FindNewContacts();
@@ -604,19 +646,27 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
 
     if (m_stepComplete)
     {
-        for (ktBody* b = m_bodyList; b; b = b->m_next)
+        // Solve did the reset already, except for the contacts its pair search created.
+        ktContact* resetEnd = nullptr;
+        if (m_toiStateReset == false)
         {
-            b->m_flags &= ~ktBody::e_islandFlag;
-            b->m_sweep.alpha0 = 0.0f;
+            for (ktBody* b = m_bodyList; b; b = b->m_next)
+            {
+                b->m_flags &= ~ktBody::e_islandFlag;
+                b->m_sweep.alpha0 = 0.0f;
+            }
+        }
+        else
+        {
+            resetEnd = m_toiResetHead;
         }
 
-        for (ktContact* c = m_contactManager.m_contactList; c; c = c->m_next)
+        for (ktContact* c = m_contactManager.m_contactList; c != resetEnd; c = c->m_next)
         {
-            c->m_flags &= ~(ktContact::e_toiFlag | ktContact::e_islandFlag);
-            c->m_toiCount = 0;
-            c->m_toi = 1.0f;
+            ktResetTOIState(c);
         }
     }
+    m_toiStateReset = false;
 
     // Resolve the earliest event, one at a time, until none remains before the step's end.
     for (;;)
@@ -624,7 +674,10 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
         ktContact* minContact = nullptr;
         float minAlpha = 1.0f;
 
-        for (ktContact* c = m_contactManager.m_contactList; c; c = c->m_next)
+        // Only the pairs that can tunnel: every other contact would be skipped below with no
+        // effect, and the candidate list keeps the world list's order, so ties (the first
+        // contact wins) and the order of the sweep advances are those of the full list.
+        for (ktContact* c = m_contactManager.m_toiList; c; c = c->m_toiNext)
         {
             if (c->IsEnabled() == false)
             {

@@ -205,6 +205,12 @@ private:
     bool m_stepComplete;
 
     ktProfile m_profile;
+
+    /// Set by Solve when it has done the fresh continuous pass's reset of the bodies and of the
+    /// contacts from m_toiResetHead on; SolveTOI then resets only the contacts created since,
+    /// which sit before m_toiResetHead in the newest-first list.
+    bool m_toiStateReset;
+    ktContact* m_toiResetHead;
 };
 
 #endif

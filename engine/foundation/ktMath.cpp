@@ -2,31 +2,6 @@
 
 const ktVec2 ktVec2_zero(0.0f, 0.0f);
 
-ktVec3 ktMat33::Solve33(const ktVec3& b) const
-{
-    float det = ktDot(col1, ktCross(col2, col3));
-    if (det != 0.0f)
-    {
-        det = 1.0f / det;
-    }
-    ktVec3 x;
-    x.x = det * ktDot(b, ktCross(col2, col3));
-    x.y = det * ktDot(col1, ktCross(b, col3));
-    x.z = det * ktDot(col1, ktCross(col2, b));
-    return x;
-}
-
-ktVec2 ktMat33::Solve22(const ktVec2& b) const
-{
-    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
-    float det = a11 * a22 - a12 * a21;
-    if (det != 0.0f)
-    {
-        det = 1.0f / det;
-    }
-    return ktVec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
-}
-
 void ktMat33::GetInverse22(ktMat33* M) const
 {
     float a = col1.x, b = col2.x, c = col1.y, d = col2.y;

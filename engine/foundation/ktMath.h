@@ -315,6 +315,32 @@ inline ktVec3 ktCross(const ktVec3& a, const ktVec3& b)
     return ktVec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
+// The joint solvers call these in every iteration; inline, they cost no call.
+inline ktVec3 ktMat33::Solve33(const ktVec3& b) const
+{
+    float det = ktDot(col1, ktCross(col2, col3));
+    if (det != 0.0f)
+    {
+        det = 1.0f / det;
+    }
+    ktVec3 x;
+    x.x = det * ktDot(b, ktCross(col2, col3));
+    x.y = det * ktDot(col1, ktCross(b, col3));
+    x.z = det * ktDot(col1, ktCross(col2, b));
+    return x;
+}
+
+inline ktVec2 ktMat33::Solve22(const ktVec2& b) const
+{
+    float a11 = col1.x, a12 = col2.x, a21 = col1.y, a22 = col2.y;
+    float det = a11 * a22 - a12 * a21;
+    if (det != 0.0f)
+    {
+        det = 1.0f / det;
+    }
+    return ktVec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
+}
+
 inline ktVec3 operator+(const ktVec3& a, const ktVec3& b)
 {
     return ktVec3(a.x + b.x, a.y + b.y, a.z + b.z);

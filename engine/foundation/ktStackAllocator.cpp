@@ -2,34 +2,83 @@
 
 #include "foundation/ktSettings.h"
 
+namespace
+{
+// Spill blocks start at the alignment a heap block from ktAlloc has, so that whatever a heap
+// fallback could hold, a spill block holds too: the spill arena packs blocks of sizes that are
+// multiples of their own element size only, one after another.
+constexpr int kt_spillAlignment = 16;
+
+int ktAlignSpill(int offset)
+{
+    return (offset + kt_spillAlignment - 1) & ~(kt_spillAlignment - 1);
+}
+} // namespace
+
 ktStackAllocator::ktStackAllocator()
 {
     m_index = 0;
     m_allocation = 0;
     m_maxAllocation = 0;
     m_entryCount = 0;
+    m_spill = nullptr;
+    m_spillCapacity = 0;
+    m_spillIndex = 0;
+    m_spillTooSmall = false;
 }
 
 ktStackAllocator::~ktStackAllocator()
 {
     ktAssert(m_entryCount == 0, "every stack allocation is freed before its allocator");
+    if (m_spill)
+    {
+        ktFree(m_spill);
+    }
+}
+
+void ktStackAllocator::GrowSpill()
+{
+    // The spill arena never holds more than is outstanding, so the peak always suffices; half as
+    // much again keeps a slowly growing world from resizing it step after step.
+    if (m_spill)
+    {
+        ktFree(m_spill);
+    }
+    m_spillCapacity =
+        m_maxAllocation + m_maxAllocation / 2 + kt_maxStackEntries * kt_spillAlignment;
+    m_spill = static_cast<char*>(ktAlloc(m_spillCapacity));
+    m_spillTooSmall = false;
 }
 
 void* ktStackAllocator::Allocate(int size)
 {
     ktAssert(m_entryCount < kt_maxStackEntries, "at most 32 stack allocations are outstanding");
+    if (m_entryCount == 0 && m_spillTooSmall)
+    {
+        GrowSpill();
+    }
+
     ktStackEntry* entry = m_entries + m_entryCount;
     entry->size = size;
-    if (m_index + size > kt_stackSize)
+    entry->usedMalloc = false;
+    entry->usedSpill = false;
+    if (m_index + size <= kt_stackSize)
     {
-        entry->data = static_cast<char*>(ktAlloc(size));
-        entry->usedMalloc = true;
+        entry->data = m_data + m_index;
+        m_index += size;
+    }
+    else if (ktAlignSpill(m_spillIndex) + size <= m_spillCapacity)
+    {
+        int start = ktAlignSpill(m_spillIndex);
+        entry->data = m_spill + start;
+        entry->usedSpill = true;
+        m_spillIndex = start + size;
     }
     else
     {
-        entry->data = m_data + m_index;
-        entry->usedMalloc = false;
-        m_index += size;
+        entry->data = static_cast<char*>(ktAlloc(size));
+        entry->usedMalloc = true;
+        m_spillTooSmall = true;
     }
 
     m_allocation += size;
@@ -50,6 +99,11 @@ void ktStackAllocator::Free(void* p)
     if (entry->usedMalloc)
     {
         ktFree(p);
+    }
+    else if (entry->usedSpill)
+    {
+        // Back to the block's aligned start; the next block starts there again.
+        m_spillIndex = static_cast<int>(entry->data - m_spill);
     }
     else
     {

@@ -9,11 +9,15 @@ struct ktStackEntry
     char* data;
     int size;
     bool usedMalloc;
+    bool usedSpill; ///< from the spill arena (below)
 };
 
 /// A last-in-first-out arena for the per-step temporaries of the world step. The arena lives inside
-/// the allocator (and so inside the world), so a step whose temporaries fit costs no heap traffic;
-/// a larger request falls back to ktAlloc and still works. Contract: at most 32 allocations are
+/// the allocator (and so inside the world), so a step whose temporaries fit costs no heap traffic.
+/// A request the arena cannot hold goes to a second, heap-held arena, the spill arena, and only
+/// when that is too small as well to ktAlloc; the next time nothing is outstanding, the spill
+/// arena is replaced by one that holds the peak seen so far. A world whose steps outgrow 100 KiB
+/// therefore reaches a steady state without heap traffic too. Contract: at most 32 allocations are
 /// outstanding, and each Free receives the most recent outstanding pointer. Sizes are not rounded
 /// for alignment: callers request multiples of their element size.
 class ktStackAllocator
@@ -32,6 +36,9 @@ public:
     int GetMaxAllocation() const { return m_maxAllocation; }
 
 private:
+    /// Replaces the spill arena by one that holds the peak; only while nothing is outstanding.
+    void GrowSpill();
+
     char m_data[kt_stackSize];
     int m_index;
 
@@ -40,6 +47,13 @@ private:
 
     ktStackEntry m_entries[kt_maxStackEntries];
     int m_entryCount;
+
+    // The spill arena, used last-in-first-out like the inline one, with each block aligned like a
+    // heap block; kept until the destructor.
+    char* m_spill;
+    int m_spillCapacity;
+    int m_spillIndex;
+    bool m_spillTooSmall; ///< a request fell back to ktAlloc since the spill arena was sized
 };
 
 #endif

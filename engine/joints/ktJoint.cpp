@@ -146,28 +146,6 @@ void ktJoint::CaptureBody(const ktBody* body, int* index, ktVec2* localCenter, f
     *invI = body->m_invI;
 }
 
-ktMat22 ktJoint::PointMass22(float mA, float mB, float iA, float iB, const ktVec2& rA,
-                             const ktVec2& rB)
-{
-    ktMat22 K;
-    K.col1.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
-    K.col1.y = -iA * rA.x * rA.y - iB * rB.x * rB.y;
-    K.col2.x = K.col1.y;
-    K.col2.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
-    return K;
-}
-
-ktMat33 ktJoint::PointMass33(float mA, float mB, float iA, float iB, const ktVec2& rA,
-                             const ktVec2& rB)
-{
-    ktMat22 K2 = PointMass22(mA, mB, iA, iB, rA, rB);
-    ktMat33 K;
-    K.col1.Set(K2.col1.x, K2.col1.y, -rA.y * iA - rB.y * iB);
-    K.col2.Set(K2.col2.x, K2.col2.y, rA.x * iA + rB.x * iB);
-    K.col3.Set(K.col1.z, K.col2.z, iA + iB);
-    return K;
-}
-
 void ktJoint::WakeBodies()
 {
     m_bodyA->SetAwake(true);

@@ -144,10 +144,27 @@ protected:
 
     /// The effective-mass matrix K of a point constraint (the anchors coincide) with lever arms rA,
     /// rB; the 3x3 form adds the relative-rotation row.
+    /// Inline: the position solvers build it in every iteration.
     static ktMat22 PointMass22(float mA, float mB, float iA, float iB, const ktVec2& rA,
-                               const ktVec2& rB);
+                               const ktVec2& rB)
+    {
+        ktMat22 K;
+        K.col1.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
+        K.col1.y = -iA * rA.x * rA.y - iB * rB.x * rB.y;
+        K.col2.x = K.col1.y;
+        K.col2.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
+        return K;
+    }
     static ktMat33 PointMass33(float mA, float mB, float iA, float iB, const ktVec2& rA,
-                               const ktVec2& rB);
+                               const ktVec2& rB)
+    {
+        ktMat22 K2 = PointMass22(mA, mB, iA, iB, rA, rB);
+        ktMat33 K;
+        K.col1.Set(K2.col1.x, K2.col1.y, -rA.y * iA - rB.y * iB);
+        K.col2.Set(K2.col2.x, K2.col2.y, rA.x * iA + rB.x * iB);
+        K.col3.Set(K.col1.z, K.col2.z, iA + iB);
+        return K;
+    }
 
     /// Wakes both bodies, so that a changed motor or limit takes effect on sleeping bodies too.
     void WakeBodies();

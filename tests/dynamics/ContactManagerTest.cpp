@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 
@@ -161,6 +163,98 @@ TEST(ContactManager, ContactListsAreNewestFirstAndUnlinkCleanly)
     EXPECT_EQ(edge->next->prev, edge);
     EXPECT_EQ(edge->next->next, nullptr);
     EXPECT_EQ(t.world.GetContactList()->GetNext()->GetNext(), nullptr);
+}
+
+// The continuous pass walks only the contacts that can tunnel. Reference: the world list filtered
+// by body kinds, which must give the same contacts in the same order, linked both ways.
+// Returns how many there are.
+int ExpectTunnelingListMatchesWorldList(const ktWorld& world)
+{
+    std::vector<const ktContact*> expected;
+    for (const ktContact* c = world.GetContactList(); c; c = c->GetNext())
+    {
+        const ktBody* a = c->GetFixtureA()->GetBody();
+        const ktBody* b = c->GetFixtureB()->GetBody();
+        if (a->GetType() != kt_dynamicBody || b->GetType() != kt_dynamicBody || a->IsBullet() ||
+            b->IsBullet())
+        {
+            expected.push_back(c);
+        }
+    }
+    std::vector<const ktContact*> listed;
+    const ktContact* previous = nullptr;
+    for (const ktContact* c = world.GetContactManager().m_toiList; c; c = c->m_toiNext)
+    {
+        EXPECT_EQ(c->m_toiPrev, previous);
+        listed.push_back(c);
+        previous = c;
+    }
+    EXPECT_EQ(listed, expected);
+    return static_cast<int>(expected.size());
+}
+
+TEST(ContactManager, TunnelingContactsAreListedInWorldOrder)
+{
+    ContactTestWorld t;
+    // A pile of boxes and balls on the ground (dynamic-dynamic and dynamic-static pairs), a
+    // kinematic paddle among them and a bullet dropped into the pile.
+    std::vector<ktBody*> bodies;
+    for (int i = 0; i < 6; ++i)
+    {
+        float x = -2.5f + static_cast<float>(i);
+        bodies.push_back(t.AddBox(ktVec2(x, 0.5f)));
+        bodies.push_back(t.AddBall(ktVec2(x + 0.2f, 1.6f), 0.45f));
+    }
+    ktBody* paddle = t.AddBox(ktVec2(0.0f, 2.6f), 2.0f, 0.1f);
+    paddle->SetType(kt_kinematicBody);
+    paddle->SetLinearVelocity(ktVec2(0.5f, 0.0f));
+    ktBodyDef bd;
+    bd.type = kt_dynamicBody;
+    bd.bullet = true;
+    bd.position.Set(0.3f, 4.0f);
+    bd.linearVelocity.Set(0.0f, -20.0f);
+    ktBody* bullet = t.world.CreateBody(&bd);
+    ktCircleShape shot;
+    shot.m_radius = 0.2f;
+    bullet->CreateFixture(&shot, 1.0f);
+
+    int tunneling = 0;
+    for (int step = 0; step < 40; ++step)
+    {
+        t.Step();
+        tunneling = ExpectTunnelingListMatchesWorldList(t.world);
+
+        // The continuous pass starts from a reset of every contact and clears the island flags
+        // of what it moves, so after the step no contact is left flagged, and the pairs it never
+        // looks at keep the reset state (a touching one existed when the pass began).
+        for (const ktContact* c = t.world.GetContactList(); c; c = c->GetNext())
+        {
+            EXPECT_EQ(c->m_flags & ktContact::e_islandFlag, 0u);
+            if ((c->m_flags & ktContact::e_toiCandidateFlag) == 0)
+            {
+                EXPECT_EQ(c->m_flags & ktContact::e_toiFlag, 0u);
+                EXPECT_EQ(c->m_toiCount, 0);
+                if (c->IsTouching())
+                {
+                    EXPECT_EQ(c->m_toi, 1.0f);
+                }
+            }
+        }
+    }
+    // Both kinds are there: the test would not notice a list of all or of no contacts otherwise.
+    ASSERT_GT(tunneling, 5);
+    ASSERT_GT(t.world.GetContactCount(), tunneling + 5);
+
+    // Changing a kind rebuilds the body's contacts; destroying bodies unlinks theirs.
+    bodies[4]->SetType(kt_staticBody);
+    t.world.DestroyBody(bodies[5]);
+    t.world.DestroyBody(paddle);
+    ExpectTunnelingListMatchesWorldList(t.world);
+    for (int step = 0; step < 20; ++step)
+    {
+        t.Step();
+        ExpectTunnelingListMatchesWorldList(t.world);
+    }
 }
 
 TEST(ContactManager, ANewFilterEndsTheContactsItRejects)

@@ -164,6 +164,22 @@ TEST(Island, BodyFallsAsleepAfterHalfASecondAtRest)
     EXPECT_EQ(body->m_sleepTime, 0.0f);
 }
 
+// The sleep rule wants the position iterations to have converged in the step; without any, an
+// island never sleeps, a lone body (with no constraint to iterate) as much as a stack.
+TEST(Island, WithoutPositionIterationsNothingSleeps)
+{
+    for (int positionIterations : {0, 1})
+    {
+        ktWorld world(ktVec2(0.0f, 0.0f));
+        ktBody* lone = CreateCircle(&world, kt_dynamicBody, ktVec2(0.0f, 0.0f), 0.5f);
+        for (int i = 0; i < 60; ++i)
+        {
+            world.Step(kDt, kVelocityIterations, positionIterations);
+        }
+        EXPECT_EQ(lone->IsAwake(), positionIterations == 0) << positionIterations;
+    }
+}
+
 TEST(Island, BodyWithoutSleepKeepsOnlyItsOwnIslandAwake)
 {
     ktWorld world(ktVec2(0.0f, -10.0f));

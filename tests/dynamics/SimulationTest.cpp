@@ -3,7 +3,9 @@
 // absence of heap traffic in a steady step.
 #include "WorldTestUtil.h"
 
+#include "dynamics/ktTimeStep.h"
 #include "foundation/ktSettings.h"
+#include "foundation/ktStackAllocator.h"
 #include "joints/ktRevoluteJoint.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +427,31 @@ TEST(Simulation, SteadyStepTakesNothingFromTheHeap)
     EXPECT_EQ(ktAllocCount, before);
     // Still busy: the steps did real work.
     EXPECT_GT(world.GetContactCount(), 30);
+}
+
+TEST(Simulation, SteadyStepOfTwentyPyramidsTakesNothingFromTheHeap)
+{
+    // 4,200 boxes in one-island-per-pyramid stacks: the step's temporaries are far beyond the
+    // stack allocator's 100 KiB arena.
+    ktWorld world(ktVec2(0.0f, -10.0f));
+    world.SetAllowSleeping(false);
+    CreateGroundEdge(&world, 300.0f);
+    for (int k = 0; k < 20; ++k)
+    {
+        CreatePyramid(&world, 20, 25.0f * k - 250.0f);
+    }
+
+    // The island's body arrays alone (a pointer, a position and a velocity per body) overflow it.
+    ASSERT_GT(world.GetBodyCount() * (sizeof(ktBody*) + sizeof(ktPosition) + sizeof(ktVelocity)),
+              static_cast<size_t>(kt_stackSize));
+
+    // The rows drop into contact and the contact count settles within the first second.
+    StepWorld(&world, 60);
+
+    long before = ktAllocCount;
+    StepWorld(&world, 20);
+    EXPECT_EQ(ktAllocCount, before);
+    EXPECT_GT(world.GetContactCount(), 10000);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -140,6 +141,54 @@ TEST(StackAllocator, ArenaThenHeapFallbackInLifoOrder)
     stack->Free(second);
     stack->Free(again);
     EXPECT_EQ(stack->GetMaxAllocation(), kt_stackSize + 8);
+}
+
+TEST(StackAllocator, KeepsItsOverflowMemoryForTheNextRound)
+{
+    // One round is what a large world step does: more than the arena holds, freed in LIFO order.
+    // 4100 is no multiple of 8, as an array of 12-byte records need not be.
+    auto stack = std::make_unique<ktStackAllocator>();
+    const int sizes[] = {kt_stackSize - 64, 4100, 32, 20000};
+    auto round = [&stack, &sizes](std::vector<char*>* blocks)
+    {
+        for (int size : sizes)
+        {
+            char* p = static_cast<char*>(stack->Allocate(size));
+            p[0] = 1;
+            p[size - 1] = 2;
+            blocks->push_back(p);
+        }
+        for (auto it = blocks->rbegin(); it != blocks->rend(); ++it)
+        {
+            stack->Free(*it);
+        }
+    };
+
+    long before = ktAllocCount;
+    std::vector<char*> first;
+    round(&first);
+    // The 32 bytes still fit the arena; the other two overflow to the heap.
+    EXPECT_EQ(ktAllocCount, before + 2);
+    EXPECT_EQ(first[2], first[0] + kt_stackSize - 64);
+
+    // The next round first sizes the spill arena once, then takes nothing from the heap.
+    std::vector<char*> second;
+    round(&second);
+    EXPECT_EQ(ktAllocCount, before + 3);
+    std::vector<char*> third;
+    round(&third);
+    EXPECT_EQ(ktAllocCount, before + 3);
+    EXPECT_EQ(third, second);
+    EXPECT_EQ(second[0], first[0]);
+
+    // Spill blocks do not overlap and are aligned as heap blocks are, whatever came before them.
+    EXPECT_GE(second[3], second[1] + 4100);
+    for (char* p : {second[1], second[3]})
+    {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
+    }
+
+    EXPECT_EQ(stack->GetMaxAllocation(), kt_stackSize - 64 + 4100 + 32 + 20000);
 }
 
 TEST(GrowableStack, SpillsToTheHeapWhenFullAndKeepsOrder)

@@ -120,14 +120,20 @@ void ktPolygonShape::Set(const ktVec2* points, int count)
                 continue;
             }
 
-            ktVec2 r = ps[ie] - ps[ih];
-            ktVec2 v = ps[j] - ps[ih];
-            float c = ktCross(r, v);
-            if (c < 0.0f)
+            // The orientation is decided in double precision, where the products of the point
+            // differences do not round away: in single precision points collinear up to rounding
+            // (a point on an edge of a scaled polygon) can be judged to the left from one hull
+            // point and to the right from the next, and the wrap then closes on two points.
+            double rx = static_cast<double>(ps[ie].x) - ps[ih].x;
+            double ry = static_cast<double>(ps[ie].y) - ps[ih].y;
+            double vx = static_cast<double>(ps[j].x) - ps[ih].x;
+            double vy = static_cast<double>(ps[j].y) - ps[ih].y;
+            double c = rx * vy - ry * vx;
+            if (c < 0.0)
             {
                 ie = j;
             }
-            if (c == 0.0f && v.LengthSquared() > r.LengthSquared())
+            if (c == 0.0 && vx * vx + vy * vy > rx * rx + ry * ry)
             {
                 ie = j;
             }

@@ -110,6 +110,8 @@ ktContact::ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int i
 
     m_prev = nullptr;
     m_next = nullptr;
+    m_toiPrev = nullptr;
+    m_toiNext = nullptr;
 
     m_nodeA.contact = nullptr;
     m_nodeA.prev = nullptr;

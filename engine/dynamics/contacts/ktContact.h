@@ -70,11 +70,12 @@ class ktContact
 public:
     enum
     {
-        e_islandFlag = 0x0001,   ///< already placed in the island being built
-        e_touchingFlag = 0x0002, ///< the manifold has points (sensors: the shapes overlap)
-        e_enabledFlag = 0x0004,  ///< the solver uses the contact; set again at every update
-        e_filterFlag = 0x0008,   ///< the pair must pass the filters again at the next Collide
-        e_toiFlag = 0x0020       ///< m_toi holds a valid cached time of impact
+        e_islandFlag = 0x0001,      ///< already placed in the island being built
+        e_touchingFlag = 0x0002,    ///< the manifold has points (sensors: the shapes overlap)
+        e_enabledFlag = 0x0004,     ///< the solver uses the contact; set again at every update
+        e_filterFlag = 0x0008,      ///< the pair must pass the filters again at the next Collide
+        e_toiFlag = 0x0020,         ///< m_toi holds a valid cached time of impact
+        e_toiCandidateFlag = 0x0040 ///< on the contact manager's list of pairs that can tunnel
     };
 
     ktManifold* GetManifold() { return &m_manifold; }
@@ -173,6 +174,11 @@ public:
     float m_restitution;
 
     float m_tangentSpeed;
+
+    // The contact manager's list of the contacts the continuous pass examines (those with
+    // e_toiCandidateFlag), newest first like the world list, so that it is that list's order.
+    ktContact* m_toiPrev;
+    ktContact* m_toiNext;
 
 protected:
     ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);

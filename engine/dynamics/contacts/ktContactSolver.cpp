@@ -8,14 +8,45 @@
 #include "dynamics/ktFixture.h"
 #include "foundation/ktStackAllocator.h"
 
+#include <cstring>
+
 namespace
 {
 
-// The transform of a body whose centre of mass c and angle a are known.
-ktTransform ktTransformFromCenter(const ktVec2& c, float a, const ktVec2& localCenter)
+// A bit pattern no cache entry has been looked up with yet; the entries start with it and with
+// its rotation, which is what a lookup at that pattern would compute, so no entry is ever wrong.
+constexpr uint32_t kt_unusedAngleBits = 0x7fc0cafe; // a quiet NaN
+
+ktBodyRotation ktUnusedRotation()
+{
+    ktBodyRotation unused;
+    unused.angleBits = kt_unusedAngleBits;
+    float angle;
+    memcpy(&angle, &unused.angleBits, sizeof angle);
+    unused.q.Set(angle);
+    return unused;
+}
+
+// The rotation at `angle` of island body `index`, computed only when the body's entry holds
+// another angle. The cached value is the one ktRotation::Set computes, so it is the same bits.
+const ktRotation& ktCachedRotation(ktBodyRotation* cache, int index, float angle)
+{
+    uint32_t bits;
+    memcpy(&bits, &angle, sizeof bits);
+    ktBodyRotation* entry = cache + index;
+    if (entry->angleBits != bits)
+    {
+        entry->angleBits = bits;
+        entry->q.Set(angle);
+    }
+    return entry->q;
+}
+
+// The transform of a body whose centre of mass c and rotation q are known.
+ktTransform ktTransformFromCenter(const ktVec2& c, const ktRotation& q, const ktVec2& localCenter)
 {
     ktTransform xf;
-    xf.q.Set(a);
+    xf.q = q;
     xf.p = c - ktMul(xf.q, localCenter);
     return xf;
 }
@@ -124,10 +155,28 @@ ktContactSolver::ktContactSolver(ktContactSolverDef* def)
             pc->localPoints[j] = cp->localPoint;
         }
     }
+
+    int bodyCount = 0;
+    for (int i = 0; i < m_count; ++i)
+    {
+        const ktContactPositionConstraint* pc = m_positionConstraints + i;
+        bodyCount = ktMax(bodyCount, ktMax(pc->indexA, pc->indexB) + 1);
+    }
+    m_rotations = static_cast<ktBodyRotation*>(
+        m_allocator->Allocate(bodyCount * static_cast<int>(sizeof(ktBodyRotation))));
+    if (bodyCount > 0)
+    {
+        static const ktBodyRotation unused = ktUnusedRotation();
+        for (int i = 0; i < bodyCount; ++i)
+        {
+            m_rotations[i] = unused;
+        }
+    }
 }
 
 ktContactSolver::~ktContactSolver()
 {
+    m_allocator->Free(m_rotations);
     m_allocator->Free(m_velocityConstraints);
     m_allocator->Free(m_positionConstraints);
 }
@@ -159,8 +208,10 @@ void ktContactSolver::InitializeVelocityConstraints()
         ktVec2 vB = m_velocities[indexB].v;
         float wB = m_velocities[indexB].w;
 
-        ktTransform xfA = ktTransformFromCenter(cA, aA, pc->localCenterA);
-        ktTransform xfB = ktTransformFromCenter(cB, aB, pc->localCenterB);
+        ktTransform xfA =
+            ktTransformFromCenter(cA, ktCachedRotation(m_rotations, indexA, aA), pc->localCenterA);
+        ktTransform xfB =
+            ktTransformFromCenter(cB, ktCachedRotation(m_rotations, indexB, aB), pc->localCenterB);
 
         ktWorldManifold worldManifold;
         worldManifold.Initialize(manifold, xfA, pc->radiusA, xfB, pc->radiusB);
@@ -482,7 +533,8 @@ struct ktMovingBodies
 // 0). Each point's correction is capped and aims at kt_linearSlop of overlap, so that resting
 // contacts stay touching from step to step.
 float ktSolvePositionPass(const ktContactPositionConstraint* constraints, int count,
-                          ktPosition* positions, float baumgarte, ktMovingBodies moving)
+                          ktPosition* positions, ktBodyRotation* rotations, float baumgarte,
+                          ktMovingBodies moving)
 {
     float minSeparation = 0.0f;
 
@@ -518,8 +570,10 @@ float ktSolvePositionPass(const ktContactPositionConstraint* constraints, int co
 
         for (int j = 0; j < pc->pointCount; ++j)
         {
-            ktTransform xfA = ktTransformFromCenter(cA, aA, localCenterA);
-            ktTransform xfB = ktTransformFromCenter(cB, aB, localCenterB);
+            ktTransform xfA =
+                ktTransformFromCenter(cA, ktCachedRotation(rotations, indexA, aA), localCenterA);
+            ktTransform xfB =
+                ktTransformFromCenter(cB, ktCachedRotation(rotations, indexB, aB), localCenterB);
 
             ktPositionSolverManifold psm;
             psm.Initialize(pc, xfA, xfB, j);
@@ -562,7 +616,7 @@ float ktSolvePositionPass(const ktContactPositionConstraint* constraints, int co
 bool ktContactSolver::SolvePositionConstraints()
 {
     float minSeparation = ktSolvePositionPass(m_positionConstraints, m_count, m_positions,
-                                              kt_baumgarte, ktMovingBodies{-1, -1});
+                                              m_rotations, kt_baumgarte, ktMovingBodies{-1, -1});
 
     // The solver keeps kt_linearSlop of overlap, so anything within three slops is converged.
     return minSeparation >= -3.0f * kt_linearSlop;
@@ -571,8 +625,8 @@ bool ktContactSolver::SolvePositionConstraints()
 bool ktContactSolver::SolveTOIPositionConstraints(int toiIndexA, int toiIndexB)
 {
     float minSeparation =
-        ktSolvePositionPass(m_positionConstraints, m_count, m_positions, kt_toiBaumgarte,
-                            ktMovingBodies{toiIndexA, toiIndexB});
+        ktSolvePositionPass(m_positionConstraints, m_count, m_positions, m_rotations,
+                            kt_toiBaumgarte, ktMovingBodies{toiIndexA, toiIndexB});
 
     // The time of impact aims at a separation of 3 slops, so half that counts as converged.
     return minSeparation >= -1.5f * kt_linearSlop;

@@ -11,6 +11,8 @@
 #include "dynamics/ktTimeStep.h"
 #include "foundation/ktMath.h"
 
+#include <cstdint>
+
 class ktContact;
 class ktStackAllocator;
 
@@ -73,11 +75,21 @@ struct ktContactPositionConstraint
     int pointCount;
 };
 
+/// The rotation of an island body at the angle it was last taken at: building a body's transform
+/// for a constraint costs a sine and a cosine, and a body usually meets several constraints at one
+/// angle (in the initialisation, and in position passes that leave it unturned).
+struct ktBodyRotation
+{
+    uint32_t
+        angleBits; ///< the angle's bit pattern; a pattern compare tells -0 from 0 and NaNs apart
+    ktRotation q;
+};
+
 // ---------------------------------------------------------------------------------------- solver
 
-/// Lives for one island solve. Both constraint arrays come from the stack allocator and go back in
-/// reverse order when the solver is destroyed, so it must be destroyed before the island frees its
-/// own arrays.
+/// Lives for one island solve. Its arrays (the two constraint arrays and the rotation cache) come
+/// from the stack allocator and go back in reverse order when the solver is destroyed, so it must
+/// be destroyed before the island frees its own arrays.
 class ktContactSolver
 {
 public:
@@ -113,6 +125,7 @@ public:
     ktStackAllocator* m_allocator;
     ktContactPositionConstraint* m_positionConstraints;
     ktContactVelocityConstraint* m_velocityConstraints;
+    ktBodyRotation* m_rotations; ///< one per island body that a constraint refers to
     ktContact** m_contacts;
     int m_count;
 };

@@ -1,0 +1,107 @@
+// Determinism across builds: scenes stepped 1,000 frames at 60 Hz with the default settings, as
+// the shell steps them, and every body's position, angle and velocities hashed. The hashes below
+// must come out of every build: g++ and clang++, optimised or not, with or without sanitizers.
+// The engine uses only IEEE single-precision arithmetic in a fixed order, so any difference means
+// a compiler took a liberty (contraction into fused multiply-adds, reassociation, excess
+// precision) or the code reads something undefined. When the simulation changes on purpose,
+// refresh the table from the values the failures print.
+#include "SceneHarness.h"
+#include "StateHash.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+constexpr int k_steps = 1000;
+
+struct HashCase
+{
+    const char* title;
+    uint64_t hash; ///< state hash after k_steps frames
+};
+
+std::string Hex(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, value);
+    return text;
+}
+
+/// Loads the scene with the C library's generator in its start-up state (the scenes draw random
+/// numbers, and a test must not depend on which scenes ran before it), steps it and hashes it.
+::testing::AssertionResult HashAfter(SceneHarness& h, const char* title, int frames, uint64_t* hash)
+{
+    std::srand(1);
+    ::testing::AssertionResult r = h.Load(title);
+    if (r)
+    {
+        r = h.Step(frames);
+    }
+    *hash = HashWorldState(*h.GetWorld());
+    return r;
+}
+
+// State hashes after 1000 frames.
+const HashCase k_recorded[] = {
+    {"Pyramid", 0xda935b58926b75deull},
+    {"Tumbler", 0xd678da12ef2faf23ull},
+    {"Car", 0x0639b228b16f2d7full},
+    {"Bridge", 0x0c1ec9e10a00894dull},
+    {"Dominos", 0xf96f1ef34a4a3ceeull},
+    {"Bullet Test", 0x8fa44220e8b1cc14ull},
+    {"Continuous Test", 0xca3f494c32a80437ull},
+    {"Web", 0xbc3aed67c33d327full},
+    {"Zelvik's Walker", 0xce5fd1b2bd220bbcull},
+};
+
+/// The title with everything but letters and digits dropped, as a test name.
+std::string CaseName(const ::testing::TestParamInfo<HashCase>& info)
+{
+    std::string name;
+    for (const char* c = info.param.title; *c != '\0'; ++c)
+    {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+        {
+            name += *c;
+        }
+    }
+    return name;
+}
+
+class SceneDeterminism : public ::testing::TestWithParam<HashCase>
+{
+};
+
+} // namespace
+
+TEST_P(SceneDeterminism, MatchesTheRecordedState)
+{
+    SceneHarness h;
+    uint64_t hash = 0;
+    ASSERT_TRUE(HashAfter(h, GetParam().title, k_steps, &hash));
+    EXPECT_EQ(Hex(hash), Hex(GetParam().hash)) << GetParam().title;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneDeterminism, ::testing::ValuesIn(k_recorded), CaseName);
+
+TEST(SceneDeterminism, ASceneRunTwiceInOneProcessEndsInTheSameState)
+{
+    // Bullet Test restarts its shot from random numbers; another scene in between must not
+    // change the outcome.
+    SceneHarness h;
+    uint64_t first = 0;
+    uint64_t other = 0;
+    uint64_t second = 0;
+    ASSERT_TRUE(HashAfter(h, "Bullet Test", 300, &first));
+    ASSERT_TRUE(HashAfter(h, "Tumbler", 100, &other));
+    ASSERT_TRUE(HashAfter(h, "Bullet Test", 300, &second));
+    EXPECT_EQ(Hex(first), Hex(second));
+    EXPECT_NE(Hex(first), Hex(other));
+}
