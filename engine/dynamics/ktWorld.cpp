@@ -690,6 +690,16 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
                 continue;
             }
 
+            // A sensor never causes an event, not even through a time cached before its fixture
+            // became a sensor (a sub-stepped pass keeps its caches across steps): its contact has
+            // no manifold for the sub-step's solver.
+            ktFixture* fA = c->GetFixtureA();
+            ktFixture* fB = c->GetFixtureB();
+            if (fA->IsSensor() || fB->IsSensor())
+            {
+                continue;
+            }
+
             float alpha = 1.0f;
             if (c->m_flags & ktContact::e_toiFlag)
             {
@@ -697,13 +707,6 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
             }
             else
             {
-                ktFixture* fA = c->GetFixtureA();
-                ktFixture* fB = c->GetFixtureB();
-                if (fA->IsSensor() || fB->IsSensor())
-                {
-                    continue;
-                }
-
                 if (ktNeedsContinuous(fA->GetBody(), fB->GetBody()) == false)
                 {
                     continue;
