@@ -8,6 +8,7 @@
 
 #include "dynamics/contacts/ktContact.h"
 #include "dynamics/contacts/ktContactSolver.h"
+#include "dynamics/ktSolverOrder.h"
 #include "dynamics/ktWorldCallbacks.h"
 #include "foundation/ktStackAllocator.h"
 #include "foundation/ktTimer.h"
@@ -15,18 +16,34 @@
 
 // ------------------------------------------------------------------------------------ life cycle
 
-ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity,
+namespace
+{
+
+// Byte size of `count` flags, rounded up so that what the stack allocator hands out next stays
+// aligned for any type.
+int ktFlagBytes(int count)
+{
+    return (count + 7) & ~7;
+}
+
+} // namespace
+
+ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int islandCapacity,
                    ktStackAllocator* allocator, ktContactListener* listener)
 {
     m_bodyCapacity = bodyCapacity;
     m_contactCapacity = contactCapacity;
     m_jointCapacity = jointCapacity;
+    m_islandCapacity = islandCapacity;
     m_bodyCount = 0;
     m_contactCount = 0;
     m_jointCount = 0;
+    m_islandCount = 0;
 
     m_allocator = allocator;
     m_listener = listener;
+    m_contactSolver = nullptr;
+    m_jointOrderBuilder = nullptr;
 
     m_bodies = static_cast<ktBody**>(allocator->Allocate(bodyCapacity * sizeof(ktBody*)));
     m_contacts =
@@ -35,11 +52,28 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity,
 
     m_velocities = static_cast<ktVelocity*>(allocator->Allocate(bodyCapacity * sizeof(ktVelocity)));
     m_positions = static_cast<ktPosition*>(allocator->Allocate(bodyCapacity * sizeof(ktPosition)));
+
+    m_ranges = static_cast<ktIslandRange*>(
+        allocator->Allocate(islandCapacity * static_cast<int>(sizeof(ktIslandRange))));
+    m_minSeparations =
+        static_cast<float*>(allocator->Allocate(islandCapacity * static_cast<int>(sizeof(float))));
+    m_jointIslands =
+        static_cast<int*>(allocator->Allocate(jointCapacity * static_cast<int>(sizeof(int))));
+    m_jointOrder =
+        static_cast<int*>(allocator->Allocate(jointCapacity * static_cast<int>(sizeof(int))));
+    m_solved = static_cast<bool*>(allocator->Allocate(ktFlagBytes(islandCapacity)));
+    m_jointsOkay = static_cast<bool*>(allocator->Allocate(ktFlagBytes(islandCapacity)));
 }
 
 ktIsland::~ktIsland()
 {
     // Stack discipline: the reverse of the allocation order.
+    m_allocator->Free(m_jointsOkay);
+    m_allocator->Free(m_solved);
+    m_allocator->Free(m_jointOrder);
+    m_allocator->Free(m_jointIslands);
+    m_allocator->Free(m_minSeparations);
+    m_allocator->Free(m_ranges);
     m_allocator->Free(m_positions);
     m_allocator->Free(m_velocities);
     m_allocator->Free(m_joints);
@@ -49,44 +83,179 @@ ktIsland::~ktIsland()
 
 // -------------------------------------------------------------------------------- discrete solve
 
-void ktIsland::Solve(ktProfile* profile, const ktTimeStep& step, const ktVec2& gravity,
-                     bool allowSleep)
+void ktIsland::BeginStep(const ktTimeStep& step, const ktVec2& gravity,
+                         ktContactSolver* contactSolver, ktSolverOrder* jointOrder)
 {
-    float h = step.dt;
+    Clear();
+    m_islandCount = 0;
+    m_step = step;
+    m_gravity = gravity;
+    m_contactSolver = contactSolver;
+    m_jointOrderBuilder = jointOrder;
+}
 
-    IntegrateVelocities(h, gravity);
-
-    bool positionSolved;
-    if (m_contactCount == 0 && m_jointCount == 0)
+void ktIsland::EndIsland(ktProfile* profile)
+{
+    int island = m_islandCount++;
+    ktIslandRange* range = m_ranges + island;
+    if (island == 0)
     {
-        // A lone body: nothing to initialise or iterate, and the position iterations, if any,
-        // converge at once. Such islands are many while bodies fly free, so they skip the solver
-        // and the clock, whose readings would cost more than the body's whole integration.
-        profile->solveInit = 0.0f;
-        profile->solveVelocity = 0.0f;
-        profile->solvePosition = 0.0f;
-        IntegratePositions(h);
-        StoreBodies();
-        positionSolved = step.positionIterations > 0;
+        range->bodyBegin = 0;
+        range->contactBegin = 0;
+        range->jointBegin = 0;
     }
     else
     {
-        positionSolved = SolveConstraints(profile, step);
+        range->bodyBegin = range[-1].bodyEnd;
+        range->contactBegin = range[-1].contactEnd;
+        range->jointBegin = range[-1].jointEnd;
+    }
+    range->bodyEnd = m_bodyCount;
+    range->contactEnd = m_contactCount;
+    range->jointEnd = m_jointCount;
+
+    IntegrateVelocities(*range);
+
+    // A lone body has nothing to initialise. Such islands are many while bodies fly free, so
+    // they skip the clock, whose readings would cost more than the body's whole integration.
+    if (range->contactBegin == range->contactEnd && range->jointBegin == range->jointEnd)
+    {
+        return;
     }
 
-    if (allowSleep)
+    ktTimer timer;
+
+    int contactCount = range->contactEnd - range->contactBegin;
+    int first =
+        m_contactSolver->AddContacts(m_contacts + range->contactBegin, contactCount, island);
+    m_contactSolver->InitializeVelocityConstraints(first, first + contactCount);
+    if (m_step.warmStarting)
     {
-        Sleep(h, positionSolved);
+        m_contactSolver->WarmStart(first, first + contactCount);
+    }
+
+    ktSolverData solverData;
+    solverData.step = m_step;
+    solverData.positions = m_positions;
+    solverData.velocities = m_velocities;
+    for (int i = range->jointBegin; i < range->jointEnd; ++i)
+    {
+        ktJoint* joint = m_joints[i];
+        joint->InitVelocityConstraints(solverData);
+        m_jointIslands[i] = island;
+
+        // A gear joint also moves the bodies of the joints it couples: it keeps its place
+        // against every other joint.
+        if (joint->GetType() == e_gearJoint)
+        {
+            m_jointOrderBuilder->AddBarrier();
+        }
+        else
+        {
+            m_jointOrderBuilder->Add(joint->m_bodyA->m_islandIndex, joint->m_bodyB->m_islandIndex);
+        }
+    }
+
+    profile->solveInit += timer.GetMilliseconds();
+}
+
+void ktIsland::SolveStep(ktProfile* profile, bool allowSleep)
+{
+    ktTimer timer;
+
+    ktSolverData solverData;
+    solverData.step = m_step;
+    solverData.positions = m_positions;
+    solverData.velocities = m_velocities;
+
+    m_contactSolver->Order();
+    m_jointOrderBuilder->Write(m_jointOrder);
+
+    for (int i = 0; i < m_step.velocityIterations; ++i)
+    {
+        for (int k = 0; k < m_jointCount; ++k)
+        {
+            m_joints[m_jointOrder[k]]->SolveVelocityConstraints(solverData);
+        }
+
+        m_contactSolver->SolveVelocityConstraints();
+    }
+
+    // Kept for warm starting the next step and for PostSolve.
+    m_contactSolver->StoreImpulses();
+    float velocityEnd = timer.GetMilliseconds();
+    profile->solveVelocity += velocityEnd;
+
+    IntegratePositions(0, m_bodyCount, m_step.dt);
+    SolvePositions(solverData);
+    StoreBodies(0, m_bodyCount);
+
+    profile->solvePosition += timer.GetMilliseconds() - velocityEnd;
+
+    // Island by island, as if each had been solved alone: its contacts' PostSolve, then its sleep.
+    for (int r = 0; r < m_islandCount; ++r)
+    {
+        const ktIslandRange& range = m_ranges[r];
+        Report(m_contactSolver->m_velocityConstraints, range.contactBegin, range.contactEnd);
+        if (allowSleep)
+        {
+            Sleep(range, m_solved[r]);
+        }
     }
 }
 
-void ktIsland::IntegrateVelocities(float h, const ktVec2& gravity)
+void ktIsland::SolvePositions(const ktSolverData& solverData)
 {
+    for (int r = 0; r < m_islandCount; ++r)
+    {
+        m_solved[r] = false;
+    }
+
+    int unsolved = m_islandCount;
+    for (int i = 0; i < m_step.positionIterations && unsolved > 0; ++i)
+    {
+        for (int r = 0; r < m_islandCount; ++r)
+        {
+            m_minSeparations[r] = 0.0f;
+            m_jointsOkay[r] = true;
+        }
+
+        m_contactSolver->SolvePositionConstraints(m_solved, m_minSeparations);
+
+        // Every joint of an unsolved island is corrected in every iteration, whatever the others
+        // report.
+        for (int k = 0; k < m_jointCount; ++k)
+        {
+            int j = m_jointOrder[k];
+            int island = m_jointIslands[j];
+            if (m_solved[island])
+            {
+                continue;
+            }
+            bool jointOkay = m_joints[j]->SolvePositionConstraints(solverData);
+            m_jointsOkay[island] = m_jointsOkay[island] && jointOkay;
+        }
+
+        for (int r = 0; r < m_islandCount; ++r)
+        {
+            if (m_solved[r] == false && ktContactSolver::IsPositionSolved(m_minSeparations[r]) &&
+                m_jointsOkay[r])
+            {
+                m_solved[r] = true;
+                --unsolved;
+            }
+        }
+    }
+}
+
+void ktIsland::IntegrateVelocities(const ktIslandRange& range)
+{
+    float h = m_step.dt;
+
     // The sweep's start is the start of the step for the continuous pass.
-    for (int i = 0; i < m_bodyCount; ++i)
+    for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
     {
         ktBody* b = m_bodies[i];
-
         ktVec2 c = b->m_sweep.c;
         float a = b->m_sweep.a;
         ktVec2 v = b->m_linearVelocity;
@@ -97,7 +266,7 @@ void ktIsland::IntegrateVelocities(float h, const ktVec2& gravity)
 
         if (b->m_type == kt_dynamicBody)
         {
-            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+            v += h * (b->m_gravityScale * m_gravity + b->m_invMass * b->m_force);
             w += h * b->m_invI * b->m_torque;
 
             // Damping by 1 - h c, the first-order approximation of exp(-h c), clamped so that a
@@ -113,94 +282,15 @@ void ktIsland::IntegrateVelocities(float h, const ktVec2& gravity)
     }
 }
 
-bool ktIsland::SolveConstraints(ktProfile* profile, const ktTimeStep& step)
+void ktIsland::Sleep(const ktIslandRange& range, bool positionSolved)
 {
-    // One clock reading per phase boundary: each phase's time is the difference of two readings.
-    // Small islands are many, and a reading costs about as much as solving a small island.
-    ktTimer timer;
-
-    ktSolverData solverData;
-    solverData.step = step;
-    solverData.positions = m_positions;
-    solverData.velocities = m_velocities;
-
-    ktContactSolverDef contactSolverDef;
-    contactSolverDef.step = step;
-    contactSolverDef.contacts = m_contacts;
-    contactSolverDef.count = m_contactCount;
-    contactSolverDef.positions = m_positions;
-    contactSolverDef.velocities = m_velocities;
-    contactSolverDef.allocator = m_allocator;
-
-    ktContactSolver contactSolver(&contactSolverDef);
-    contactSolver.InitializeVelocityConstraints();
-
-    if (step.warmStarting)
-    {
-        contactSolver.WarmStart();
-    }
-
-    for (int i = 0; i < m_jointCount; ++i)
-    {
-        m_joints[i]->InitVelocityConstraints(solverData);
-    }
-
-    float initEnd = timer.GetMilliseconds();
-    profile->solveInit = initEnd;
-
-    for (int i = 0; i < step.velocityIterations; ++i)
-    {
-        for (int j = 0; j < m_jointCount; ++j)
-        {
-            m_joints[j]->SolveVelocityConstraints(solverData);
-        }
-
-        contactSolver.SolveVelocityConstraints();
-    }
-
-    // Kept for warm starting the next step and for PostSolve.
-    contactSolver.StoreImpulses();
-    float velocityEnd = timer.GetMilliseconds();
-    profile->solveVelocity = velocityEnd - initEnd;
-
-    IntegratePositions(step.dt);
-
-    bool positionSolved = false;
-    for (int i = 0; i < step.positionIterations; ++i)
-    {
-        bool contactsOkay = contactSolver.SolvePositionConstraints();
-
-        // Every joint is corrected in every iteration, whatever the others report.
-        bool jointsOkay = true;
-        for (int j = 0; j < m_jointCount; ++j)
-        {
-            bool jointOkay = m_joints[j]->SolvePositionConstraints(solverData);
-            jointsOkay = jointsOkay && jointOkay;
-        }
-
-        if (contactsOkay && jointsOkay)
-        {
-            positionSolved = true;
-            break;
-        }
-    }
-
-    StoreBodies();
-
-    profile->solvePosition = timer.GetMilliseconds() - velocityEnd;
-
-    Report(contactSolver.m_velocityConstraints);
-    return positionSolved;
-}
-
-void ktIsland::Sleep(float h, bool positionSolved)
-{
+    float h = m_step.dt;
     float minSleepTime = kt_maxFloat;
 
     const float linTolSqr = kt_linearSleepTolerance * kt_linearSleepTolerance;
     const float angTolSqr = kt_angularSleepTolerance * kt_angularSleepTolerance;
 
-    for (int i = 0; i < m_bodyCount; ++i)
+    for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
     {
         ktBody* b = m_bodies[i];
         if (b->GetType() == kt_staticBody)
@@ -224,11 +314,20 @@ void ktIsland::Sleep(float h, bool positionSolved)
 
     // The island sleeps as a whole, and only once its overlaps are resolved: a body left
     // penetrating would otherwise stay stuck in its neighbour.
-    if (minSleepTime >= kt_timeToSleep && positionSolved)
+    bool sleeps = minSleepTime >= kt_timeToSleep && positionSolved;
+    for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
     {
-        for (int i = 0; i < m_bodyCount; ++i)
+        ktBody* b = m_bodies[i];
+        if (sleeps)
         {
-            m_bodies[i]->SetAwake(false);
+            b->SetAwake(false);
+        }
+        else if (b->GetType() == kt_staticBody)
+        {
+            // An earlier island of the step that slept put its static bodies to sleep; had the
+            // islands been found and solved one by one, this island's search would have woken
+            // the shared ones again after that, and so it does here.
+            b->SetAwake(true);
         }
     }
 }
@@ -277,17 +376,17 @@ void ktIsland::SolveTOI(const ktTimeStep& subStep, int toiIndexA, int toiIndexB)
         contactSolver.SolveVelocityConstraints();
     }
 
-    IntegratePositions(subStep.dt);
-    StoreBodies();
+    IntegratePositions(0, m_bodyCount, subStep.dt);
+    StoreBodies(0, m_bodyCount);
 
-    Report(contactSolver.m_velocityConstraints);
+    Report(contactSolver.m_velocityConstraints, 0, m_contactCount);
 }
 
 // ---------------------------------------------------------------------------------- shared steps
 
-void ktIsland::IntegratePositions(float h)
+void ktIsland::IntegratePositions(int begin, int end, float h)
 {
-    for (int i = 0; i < m_bodyCount; ++i)
+    for (int i = begin; i < end; ++i)
     {
         ktVec2 c = m_positions[i].c;
         float a = m_positions[i].a;
@@ -319,9 +418,9 @@ void ktIsland::IntegratePositions(float h)
     }
 }
 
-void ktIsland::StoreBodies()
+void ktIsland::StoreBodies(int begin, int end)
 {
-    for (int i = 0; i < m_bodyCount; ++i)
+    for (int i = begin; i < end; ++i)
     {
         ktBody* body = m_bodies[i];
         body->m_sweep.c = m_positions[i].c;
@@ -332,14 +431,14 @@ void ktIsland::StoreBodies()
     }
 }
 
-void ktIsland::Report(const ktContactVelocityConstraint* constraints)
+void ktIsland::Report(const ktContactVelocityConstraint* constraints, int begin, int end)
 {
     if (m_listener == nullptr)
     {
         return;
     }
 
-    for (int i = 0; i < m_contactCount; ++i)
+    for (int i = begin; i < end; ++i)
     {
         const ktContactVelocityConstraint* vc = constraints + i;
 

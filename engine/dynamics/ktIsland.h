@@ -1,6 +1,9 @@
 // An island: bodies connected through touching contacts and joints, solved together. The same
-// record serves the discrete step (one island per connected group) and the continuous pass (one
-// small island per time-of-impact event).
+// record serves the discrete step and the continuous pass (one small island per time-of-impact
+// event). The discrete step gathers all its islands, one after another, into one record and
+// solves them in one go: their constraints interleave in the passes, which keeps the processor
+// busy where one island alone would be a chain of dependent updates, and each island still gets
+// exactly the arithmetic it would get alone.
 #ifndef KT_ISLAND_H
 #define KT_ISLAND_H
 
@@ -10,17 +13,28 @@
 
 class ktContact;
 class ktContactListener;
+class ktContactSolver;
 class ktJoint;
+class ktSolverOrder;
 class ktStackAllocator;
 struct ktContactVelocityConstraint;
+
+/// Where one island of a discrete step lies in the record's arrays.
+struct ktIslandRange
+{
+    int bodyBegin, bodyEnd;
+    int contactBegin, contactEnd;
+    int jointBegin, jointEnd;
+};
 
 /// All arrays come from the world's stack allocator and return to it in reverse order, so an
 /// island must be destroyed before anything allocated earlier is freed.
 class ktIsland
 {
 public:
-    ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, ktStackAllocator* allocator,
-             ktContactListener* listener);
+    /// bodyCapacity counts body slots: a static body takes one in every island it touches.
+    ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int islandCapacity,
+             ktStackAllocator* allocator, ktContactListener* listener);
     ~ktIsland();
 
     ktIsland(const ktIsland&) = delete;
@@ -51,17 +65,30 @@ public:
         ++m_jointCount;
     }
 
-    /// Integrates velocities, solves joints and contacts, integrates positions, corrects them,
-    /// reports PostSolve, and puts the island to sleep once every body in it has rested long
-    /// enough. The phase timings are written into profile.
-    void Solve(ktProfile* profile, const ktTimeStep& step, const ktVec2& gravity, bool allowSleep);
+    /// Starts the islands of a discrete step. The contact solver (room for every contact, on the
+    /// record's slots) and the joint order (room for every joint) are the caller's, allocated after
+    /// the record and destroyed before it.
+    void BeginStep(const ktTimeStep& step, const ktVec2& gravity, ktContactSolver* contactSolver,
+                   ktSolverOrder* jointOrder);
+
+    /// Closes the island added since the last EndIsland: integrates its velocities and
+    /// initialises its contacts and joints (warm starting included) with the island indices its
+    /// bodies hold now, before a later island gives a shared static body another slot. The
+    /// initialisation time is added to profile->solveInit.
+    void EndIsland(ktProfile* profile);
+
+    /// Solves the islands of the step: velocity iterations, position integration, position
+    /// iterations until each island converges, then, island by island, PostSolve and sleep for
+    /// the islands whose bodies have all rested long enough. The phase times are added to profile.
+    void SolveStep(ktProfile* profile, bool allowSleep);
 
     /// Resolves one time-of-impact event: moves the two event bodies (island indices toiIndexA and
     /// toiIndexB) out of overlap, then lets the whole island move for the rest of the step.
     void SolveTOI(const ktTimeStep& subStep, int toiIndexA, int toiIndexB);
 
-    /// PostSolve for every contact of the island with the impulses the solver accumulated.
-    void Report(const ktContactVelocityConstraint* constraints);
+    /// PostSolve for contacts [begin, end) with the impulses the solver accumulated, which are
+    /// those constraints.
+    void Report(const ktContactVelocityConstraint* constraints, int begin, int end);
 
     ktStackAllocator* m_allocator;
     ktContactListener* m_listener;
@@ -80,24 +107,42 @@ public:
     int m_bodyCapacity;
     int m_contactCapacity;
     int m_jointCapacity;
+    int m_islandCapacity;
+
+    // The islands of a discrete step, and per island whether its position iterations converged,
+    // its worst separation and its joints' verdict in the current position iteration.
+    ktIslandRange* m_ranges;
+    bool* m_solved;
+    bool* m_jointsOkay;
+    float* m_minSeparations;
+    int m_islandCount;
+
+    int* m_jointIslands; ///< per joint, its island
+    int* m_jointOrder;   ///< joint indices in visiting order
+
+    ktTimeStep m_step;
+    ktVec2 m_gravity;
+    ktContactSolver* m_contactSolver;
+    ktSolverOrder* m_jointOrderBuilder;
 
 private:
     /// The first step of the discrete solve: gravity, forces and damping into the velocity array.
-    void IntegrateVelocities(float h, const ktVec2& gravity);
+    void IntegrateVelocities(const ktIslandRange& range);
 
-    /// The contact solver and the joints on the island, through positions and back into the
-    /// bodies, with the phase timings and PostSolve; true when the position iterations converged.
-    bool SolveConstraints(ktProfile* profile, const ktTimeStep& step);
+    /// The position iterations of the step; marks in m_solved the islands that converged.
+    void SolvePositions(const ktSolverData& solverData);
 
-    /// Puts the island to sleep once all its bodies have been slow long enough.
-    void Sleep(float h, bool positionSolved);
+    /// Puts the island to sleep once all its bodies have been slow long enough and its position
+    /// iterations converged.
+    void Sleep(const ktIslandRange& range, bool positionSolved);
 
-    /// Advances every body's pose by h with the per-step speed limits, which scale the velocity
-    /// down too.
-    void IntegratePositions(float h);
+    /// Advances the poses of bodies [begin, end) by h with the per-step speed limits, which scale
+    /// the velocity down too.
+    void IntegratePositions(int begin, int end, float h);
 
-    /// Writes the solved positions and velocities back into the bodies and their transforms.
-    void StoreBodies();
+    /// Writes the solved positions and velocities of bodies [begin, end) back into the bodies and
+    /// their transforms.
+    void StoreBodies(int begin, int end);
 };
 
 #endif

@@ -9,9 +9,11 @@
 #include "collision/shapes/ktEdgeShape.h"
 #include "collision/shapes/ktPolygonShape.h"
 #include "dynamics/contacts/ktContact.h"
+#include "dynamics/contacts/ktContactSolver.h"
 #include "dynamics/ktBody.h"
 #include "dynamics/ktFixture.h"
 #include "dynamics/ktIsland.h"
+#include "dynamics/ktSolverOrder.h"
 #include "foundation/ktTimer.h"
 #include "joints/ktJoint.h"
 #include "joints/ktPulleyJoint.h"
@@ -408,8 +410,12 @@ void ktWorld::Solve(const ktTimeStep& step)
     // island by island, so that the pass finds them clear as its own reset would leave them.
     bool prepareTOI = m_continuousPhysics;
 
-    // Sized for the worst case, one island holding everything, so adding can never overflow.
-    ktIsland island(m_bodyCount, m_contactManager.m_contactCount, m_jointCount, &m_stackAllocator,
+    // Sized for the worst case, so adding can never overflow: every body in the record, plus a
+    // slot for a static body in each island it touches, which a contact or a joint links it to;
+    // at most one island per body.
+    int contactCount = m_contactManager.m_contactCount;
+    int slotCount = m_bodyCount + contactCount + m_jointCount;
+    ktIsland island(slotCount, contactCount, m_jointCount, m_bodyCount, &m_stackAllocator,
                     m_contactManager.m_contactListener);
 
     for (ktBody* b = m_bodyList; b; b = b->m_next)
@@ -438,118 +444,122 @@ void ktWorld::Solve(const ktTimeStep& step)
     // Depth-first search of the constraint graph; every body is pushed at most once per island.
     int stackSize = m_bodyCount;
     ktBody** stack = static_cast<ktBody**>(m_stackAllocator.Allocate(stackSize * sizeof(ktBody*)));
-    for (ktBody* seed = m_bodyList; seed; seed = seed->m_next)
     {
-        if (seed->m_flags & ktBody::e_islandFlag)
+        ktContactSolver contactSolver(step, contactCount, slotCount, island.m_positions,
+                                      island.m_velocities, &m_stackAllocator);
+        ktSolverOrder jointOrder(slotCount, m_jointCount, &m_stackAllocator);
+        island.BeginStep(step, m_gravity, &contactSolver, &jointOrder);
+        for (ktBody* seed = m_bodyList; seed; seed = seed->m_next)
         {
-            continue;
-        }
-        if (seed->IsAwake() == false || seed->IsActive() == false)
-        {
-            continue;
-        }
-        // A static body never starts an island: it does not move and must not link islands.
-        if (seed->GetType() == kt_staticBody)
-        {
-            continue;
-        }
-
-        island.Clear();
-        int stackCount = 0;
-        stack[stackCount++] = seed;
-        seed->m_flags |= ktBody::e_islandFlag;
-
-        while (stackCount > 0)
-        {
-            ktBody* b = stack[--stackCount];
-            island.Add(b);
-
-            // A sleeping body reached through a constraint wakes and joins.
-            b->SetAwake(true);
-
-            if (b->GetType() == kt_staticBody)
+            if (seed->m_flags & ktBody::e_islandFlag)
+            {
+                continue;
+            }
+            if (seed->IsAwake() == false || seed->IsActive() == false)
+            {
+                continue;
+            }
+            // A static body never starts an island: it does not move and must not link islands.
+            if (seed->GetType() == kt_staticBody)
             {
                 continue;
             }
 
-            for (ktContactEdge* ce = b->m_contactList; ce; ce = ce->next)
+            int stackCount = 0;
+            stack[stackCount++] = seed;
+            seed->m_flags |= ktBody::e_islandFlag;
+
+            while (stackCount > 0)
             {
-                ktContact* contact = ce->contact;
+                ktBody* b = stack[--stackCount];
+                island.Add(b);
 
-                if (contact->m_flags & ktContact::e_islandFlag)
-                {
-                    continue;
-                }
-                if (contact->IsEnabled() == false || contact->IsTouching() == false)
-                {
-                    continue;
-                }
-                // Sensors never constrain anything.
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                // A sleeping body reached through a constraint wakes and joins.
+                b->SetAwake(true);
+
+                if (b->GetType() == kt_staticBody)
                 {
                     continue;
                 }
 
-                island.Add(contact);
-                contact->m_flags |= ktContact::e_islandFlag;
-
-                ktBody* other = ce->other;
-                if (other->m_flags & ktBody::e_islandFlag)
+                for (ktContactEdge* ce = b->m_contactList; ce; ce = ce->next)
                 {
-                    continue;
+                    ktContact* contact = ce->contact;
+
+                    if (contact->m_flags & ktContact::e_islandFlag)
+                    {
+                        continue;
+                    }
+                    if (contact->IsEnabled() == false || contact->IsTouching() == false)
+                    {
+                        continue;
+                    }
+                    // Sensors never constrain anything.
+                    if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                    {
+                        continue;
+                    }
+
+                    island.Add(contact);
+                    contact->m_flags |= ktContact::e_islandFlag;
+
+                    ktBody* other = ce->other;
+                    if (other->m_flags & ktBody::e_islandFlag)
+                    {
+                        continue;
+                    }
+                    stack[stackCount++] = other;
+                    other->m_flags |= ktBody::e_islandFlag;
                 }
-                stack[stackCount++] = other;
-                other->m_flags |= ktBody::e_islandFlag;
+
+                for (ktJointEdge* je = b->m_jointList; je; je = je->next)
+                {
+                    if (je->joint->m_islandFlag)
+                    {
+                        continue;
+                    }
+
+                    ktBody* other = je->other;
+                    if (other->IsActive() == false)
+                    {
+                        continue;
+                    }
+
+                    island.Add(je->joint);
+                    je->joint->m_islandFlag = true;
+
+                    if (other->m_flags & ktBody::e_islandFlag)
+                    {
+                        continue;
+                    }
+                    stack[stackCount++] = other;
+                    other->m_flags |= ktBody::e_islandFlag;
+                }
             }
 
-            for (ktJointEdge* je = b->m_jointList; je; je = je->next)
+            island.EndIsland(&m_profile);
+
+            // Static bodies may take part in other islands.
+            const ktIslandRange& range = island.m_ranges[island.m_islandCount - 1];
+            for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
             {
-                if (je->joint->m_islandFlag)
+                ktBody* b = island.m_bodies[i];
+                if (b->GetType() == kt_staticBody)
                 {
-                    continue;
+                    b->m_flags &= ~ktBody::e_islandFlag;
                 }
+            }
 
-                ktBody* other = je->other;
-                if (other->IsActive() == false)
+            if (prepareTOI)
+            {
+                for (int i = range.contactBegin; i < range.contactEnd; ++i)
                 {
-                    continue;
+                    island.m_contacts[i]->m_flags &= ~ktContact::e_islandFlag;
                 }
-
-                island.Add(je->joint);
-                je->joint->m_islandFlag = true;
-
-                if (other->m_flags & ktBody::e_islandFlag)
-                {
-                    continue;
-                }
-                stack[stackCount++] = other;
-                other->m_flags |= ktBody::e_islandFlag;
             }
         }
 
-        ktProfile profile;
-        island.Solve(&profile, step, m_gravity, m_allowSleep);
-        m_profile.solveInit += profile.solveInit;
-        m_profile.solveVelocity += profile.solveVelocity;
-        m_profile.solvePosition += profile.solvePosition;
-
-        // Static bodies may take part in other islands.
-        for (int i = 0; i < island.m_bodyCount; ++i)
-        {
-            ktBody* b = island.m_bodies[i];
-            if (b->GetType() == kt_staticBody)
-            {
-                b->m_flags &= ~ktBody::e_islandFlag;
-            }
-        }
-
-        if (prepareTOI)
-        {
-            for (int i = 0; i < island.m_contactCount; ++i)
-            {
-                island.m_contacts[i]->m_flags &= ~ktContact::e_islandFlag;
-            }
-        }
+        island.SolveStep(&m_profile, m_allowSleep);
     }
 
     m_stackAllocator.Free(stack);
@@ -641,7 +651,7 @@ float ktComputeTOI(ktContact* c)
 
 void ktWorld::SolveTOI(const ktTimeStep& step)
 {
-    ktIsland island(2 * kt_maxTOIContacts, kt_maxTOIContacts, 0, &m_stackAllocator,
+    ktIsland island(2 * kt_maxTOIContacts, kt_maxTOIContacts, 0, 0, &m_stackAllocator,
                     m_contactManager.m_contactListener);
 
     if (m_stepComplete)

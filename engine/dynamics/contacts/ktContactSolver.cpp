@@ -6,6 +6,7 @@
 #include "dynamics/contacts/ktContact.h"
 #include "dynamics/ktBody.h"
 #include "dynamics/ktFixture.h"
+#include "dynamics/ktSolverOrder.h"
 #include "foundation/ktStackAllocator.h"
 
 #include <cstring>
@@ -72,22 +73,75 @@ ktVec2 ktRelativeVelocity(const ktVec2& vA, float wA, const ktVec2& rA, const kt
 
 // ---------------------------------------------------------------------------------- construction
 
-ktContactSolver::ktContactSolver(ktContactSolverDef* def)
+namespace
 {
-    m_step = def->step;
-    m_allocator = def->allocator;
-    m_count = def->count;
-    m_positionConstraints = static_cast<ktContactPositionConstraint*>(
-        m_allocator->Allocate(m_count * static_cast<int>(sizeof(ktContactPositionConstraint))));
-    m_velocityConstraints = static_cast<ktContactVelocityConstraint*>(
-        m_allocator->Allocate(m_count * static_cast<int>(sizeof(ktContactVelocityConstraint))));
-    m_positions = def->positions;
-    m_velocities = def->velocities;
-    m_contacts = def->contacts;
 
-    for (int i = 0; i < m_count; ++i)
+// The number of body slots the contacts' bodies reach with their island indices.
+int ktSlotCount(ktContact* const* contacts, int count)
+{
+    int slotCount = 0;
+    for (int i = 0; i < count; ++i)
     {
-        ktContact* contact = m_contacts[i];
+        const ktContact* contact = contacts[i];
+        int indexA = contact->m_fixtureA->GetBody()->m_islandIndex;
+        int indexB = contact->m_fixtureB->GetBody()->m_islandIndex;
+        slotCount = ktMax(slotCount, ktMax(indexA, indexB) + 1);
+    }
+    return slotCount;
+}
+
+} // namespace
+
+ktContactSolver::ktContactSolver(ktContactSolverDef* def)
+    : ktContactSolver(def->step, def->count, ktSlotCount(def->contacts, def->count), def->positions,
+                      def->velocities, def->allocator)
+{
+    AddContacts(def->contacts, def->count, 0);
+    Order();
+}
+
+ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyCapacity,
+                                 ktPosition* positions, ktVelocity* velocities,
+                                 ktStackAllocator* allocator)
+{
+    m_step = step;
+    m_allocator = allocator;
+    m_positions = positions;
+    m_velocities = velocities;
+    m_count = 0;
+    m_capacity = capacity;
+    m_bodyCapacity = bodyCapacity;
+    m_positionConstraints = static_cast<ktContactPositionConstraint*>(
+        m_allocator->Allocate(capacity * static_cast<int>(sizeof(ktContactPositionConstraint))));
+    m_velocityConstraints = static_cast<ktContactVelocityConstraint*>(
+        m_allocator->Allocate(capacity * static_cast<int>(sizeof(ktContactVelocityConstraint))));
+    m_order = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
+    m_rotations = static_cast<ktBodyRotation*>(
+        m_allocator->Allocate(bodyCapacity * static_cast<int>(sizeof(ktBodyRotation))));
+    if (bodyCapacity > 0)
+    {
+        static const ktBodyRotation unused = ktUnusedRotation();
+        for (int i = 0; i < bodyCapacity; ++i)
+        {
+            m_rotations[i] = unused;
+        }
+    }
+}
+
+ktContactSolver::~ktContactSolver()
+{
+    m_allocator->Free(m_rotations);
+    m_allocator->Free(m_order);
+    m_allocator->Free(m_velocityConstraints);
+    m_allocator->Free(m_positionConstraints);
+}
+
+int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
+{
+    int first = m_count;
+    for (int i = 0; i < count; ++i)
+    {
+        ktContact* contact = contacts[i];
 
         ktFixture* fixtureA = contact->m_fixtureA;
         ktFixture* fixtureB = contact->m_fixtureB;
@@ -98,7 +152,7 @@ ktContactSolver::ktContactSolver(ktContactSolverDef* def)
         const ktManifold* manifold = contact->GetManifold();
         int pointCount = manifold->pointCount;
 
-        ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+        ktContactVelocityConstraint* vc = m_velocityConstraints + m_count;
         vc->friction = contact->m_friction;
         vc->restitution = contact->m_restitution;
         vc->tangentSpeed = contact->m_tangentSpeed;
@@ -108,12 +162,12 @@ ktContactSolver::ktContactSolver(ktContactSolverDef* def)
         vc->invMassB = bodyB->m_invMass;
         vc->invIA = bodyA->m_invI;
         vc->invIB = bodyB->m_invI;
-        vc->contactIndex = i;
+        vc->contact = contact;
         vc->pointCount = pointCount;
         vc->K.SetZero();
         vc->normalMass.SetZero();
 
-        ktContactPositionConstraint* pc = m_positionConstraints + i;
+        ktContactPositionConstraint* pc = m_positionConstraints + m_count;
         pc->indexA = bodyA->m_islandIndex;
         pc->indexB = bodyB->m_islandIndex;
         pc->invMassA = bodyA->m_invMass;
@@ -128,6 +182,7 @@ ktContactSolver::ktContactSolver(ktContactSolverDef* def)
         pc->radiusA = shapeA->m_radius;
         pc->radiusB = shapeB->m_radius;
         pc->type = manifold->type;
+        pc->island = island;
 
         for (int j = 0; j < pointCount; ++j)
         {
@@ -154,42 +209,31 @@ ktContactSolver::ktContactSolver(ktContactSolverDef* def)
 
             pc->localPoints[j] = cp->localPoint;
         }
-    }
 
-    int bodyCount = 0;
-    for (int i = 0; i < m_count; ++i)
-    {
-        const ktContactPositionConstraint* pc = m_positionConstraints + i;
-        bodyCount = ktMax(bodyCount, ktMax(pc->indexA, pc->indexB) + 1);
+        ++m_count;
     }
-    m_rotations = static_cast<ktBodyRotation*>(
-        m_allocator->Allocate(bodyCount * static_cast<int>(sizeof(ktBodyRotation))));
-    if (bodyCount > 0)
-    {
-        static const ktBodyRotation unused = ktUnusedRotation();
-        for (int i = 0; i < bodyCount; ++i)
-        {
-            m_rotations[i] = unused;
-        }
-    }
+    return first;
 }
 
-ktContactSolver::~ktContactSolver()
+void ktContactSolver::Order()
 {
-    m_allocator->Free(m_rotations);
-    m_allocator->Free(m_velocityConstraints);
-    m_allocator->Free(m_positionConstraints);
+    ktSolverOrder order(m_bodyCapacity, m_count, m_allocator);
+    for (int i = 0; i < m_count; ++i)
+    {
+        order.Add(m_velocityConstraints[i].indexA, m_velocityConstraints[i].indexB);
+    }
+    order.Write(m_order);
 }
 
 // -------------------------------------------------------------------------- velocity constraints
 
-void ktContactSolver::InitializeVelocityConstraints()
+void ktContactSolver::InitializeVelocityConstraints(int begin, int end)
 {
-    for (int i = 0; i < m_count; ++i)
+    for (int i = begin; i < end; ++i)
     {
         ktContactVelocityConstraint* vc = m_velocityConstraints + i;
         const ktContactPositionConstraint* pc = m_positionConstraints + i;
-        const ktManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+        const ktManifold* manifold = vc->contact->GetManifold();
 
         int indexA = vc->indexA;
         int indexB = vc->indexB;
@@ -273,9 +317,9 @@ void ktContactSolver::InitializeVelocityConstraints()
 
 // ---------------------------------------------------------- warm start and velocity iterations
 
-void ktContactSolver::WarmStart()
+void ktContactSolver::WarmStart(int begin, int end)
 {
-    for (int i = 0; i < m_count; ++i)
+    for (int i = begin; i < end; ++i)
     {
         const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
 
@@ -313,9 +357,9 @@ void ktContactSolver::WarmStart()
 
 void ktContactSolver::SolveVelocityConstraints()
 {
-    for (int i = 0; i < m_count; ++i)
+    for (int k = 0; k < m_count; ++k)
     {
-        ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+        ktContactVelocityConstraint* vc = m_velocityConstraints + m_order[k];
 
         int indexA = vc->indexA;
         int indexB = vc->indexB;
@@ -462,7 +506,7 @@ void ktContactSolver::StoreImpulses()
     for (int i = 0; i < m_count; ++i)
     {
         const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
-        ktManifold* manifold = m_contacts[vc->contactIndex]->GetManifold();
+        ktManifold* manifold = vc->contact->GetManifold();
 
         for (int j = 0; j < vc->pointCount; ++j)
         {
@@ -529,18 +573,24 @@ struct ktMovingBodies
     bool Moves(int index) const { return indexA < 0 || index == indexA || index == indexB; }
 };
 
-// One Baumgarte pass over all position constraints; returns the worst separation found (at most
-// 0). Each point's correction is capped and aims at kt_linearSlop of overlap, so that resting
+// One Baumgarte pass over the position constraints of the islands not yet solved, in the
+// solver's order; lowers each island's entry of minSeparations to the worst separation found in
+// it. Each point's correction is capped and aims at kt_linearSlop of overlap, so that resting
 // contacts stay touching from step to step.
-float ktSolvePositionPass(const ktContactPositionConstraint* constraints, int count,
-                          ktPosition* positions, ktBodyRotation* rotations, float baumgarte,
-                          ktMovingBodies moving)
+void ktSolvePositionPass(const ktContactSolver& solver, const bool* solved, float* minSeparations,
+                         float baumgarte, ktMovingBodies moving)
 {
-    float minSeparation = 0.0f;
+    ktPosition* positions = solver.m_positions;
+    ktBodyRotation* rotations = solver.m_rotations;
 
-    for (int i = 0; i < count; ++i)
+    for (int k = 0; k < solver.m_count; ++k)
     {
-        const ktContactPositionConstraint* pc = constraints + i;
+        const ktContactPositionConstraint* pc = solver.m_positionConstraints + solver.m_order[k];
+        if (solved[pc->island])
+        {
+            continue;
+        }
+        float minSeparation = minSeparations[pc->island];
 
         int indexA = pc->indexA;
         int indexB = pc->indexB;
@@ -606,27 +656,31 @@ float ktSolvePositionPass(const ktContactPositionConstraint* constraints, int co
         positions[indexA].a = aA;
         positions[indexB].c = cB;
         positions[indexB].a = aB;
+        minSeparations[pc->island] = minSeparation;
     }
-
-    return minSeparation;
 }
 
 } // namespace
 
+void ktContactSolver::SolvePositionConstraints(const bool* solved, float* minSeparations)
+{
+    ktSolvePositionPass(*this, solved, minSeparations, kt_baumgarte, ktMovingBodies{-1, -1});
+}
+
 bool ktContactSolver::SolvePositionConstraints()
 {
-    float minSeparation = ktSolvePositionPass(m_positionConstraints, m_count, m_positions,
-                                              m_rotations, kt_baumgarte, ktMovingBodies{-1, -1});
-
-    // The solver keeps kt_linearSlop of overlap, so anything within three slops is converged.
-    return minSeparation >= -3.0f * kt_linearSlop;
+    const bool solved = false;
+    float minSeparation = 0.0f;
+    SolvePositionConstraints(&solved, &minSeparation);
+    return IsPositionSolved(minSeparation);
 }
 
 bool ktContactSolver::SolveTOIPositionConstraints(int toiIndexA, int toiIndexB)
 {
-    float minSeparation =
-        ktSolvePositionPass(m_positionConstraints, m_count, m_positions, m_rotations,
-                            kt_toiBaumgarte, ktMovingBodies{toiIndexA, toiIndexB});
+    const bool solved = false;
+    float minSeparation = 0.0f;
+    ktSolvePositionPass(*this, &solved, &minSeparation, kt_toiBaumgarte,
+                        ktMovingBodies{toiIndexA, toiIndexB});
 
     // The time of impact aims at a separation of 3 slops, so half that counts as converged.
     return minSeparation >= -1.5f * kt_linearSlop;

@@ -3,6 +3,10 @@
 // warm starting and a two-point block solver on velocities, then a Baumgarte-style correction of
 // positions (with its own variant for time-of-impact sub-steps).
 //
+// One solver may hold the constraints of several islands, added island by island, so that their
+// passes interleave (see ktSolverOrder); its position pass then reports each island's worst
+// separation and leaves converged islands alone.
+//
 // Sections: solver definition - constraint records - solver.
 #ifndef KT_CONTACT_SOLVER_H
 #define KT_CONTACT_SOLVER_H
@@ -18,7 +22,7 @@ class ktStackAllocator;
 
 // ----------------------------------------------------------------------------- solver definition
 
-/// What the island hands the solver: the step, its contacts and its body state arrays.
+/// A solver for one island: the step, its contacts and its body state arrays.
 struct ktContactSolverDef
 {
     ktTimeStep step;
@@ -56,8 +60,8 @@ struct ktContactVelocityConstraint
     float friction;
     float restitution;
     float tangentSpeed;
-    int pointCount;   ///< 1 or 2; lowered to 1 when the two-point block is ill-conditioned
-    int contactIndex; ///< index of the contact in the solver's contact array
+    int pointCount; ///< 1 or 2; lowered to 1 when the two-point block is ill-conditioned
+    ktContact* contact;
 };
 
 struct ktContactPositionConstraint
@@ -73,6 +77,7 @@ struct ktContactPositionConstraint
     ktManifold::Type type;
     float radiusA, radiusB;
     int pointCount;
+    int island; ///< the island the contact belongs to, from 0 in the order of adding
 };
 
 /// The rotation of an island body at the angle it was last taken at: building a body's transform
@@ -87,29 +92,50 @@ struct ktBodyRotation
 
 // ---------------------------------------------------------------------------------------- solver
 
-/// Lives for one island solve. Its arrays (the two constraint arrays and the rotation cache) come
-/// from the stack allocator and go back in reverse order when the solver is destroyed, so it must
-/// be destroyed before the island frees its own arrays.
+/// Lives for one solve. Its arrays (the two constraint arrays, the visiting order and the rotation
+/// cache) come from the stack allocator and go back in reverse order when the solver is destroyed,
+/// so it must be destroyed before the island frees its own arrays.
 class ktContactSolver
 {
 public:
+    /// Holds the contacts of one island (island 0), ready for the passes.
     explicit ktContactSolver(ktContactSolverDef* def);
+
+    /// Room for `capacity` contacts on body slots [0, bodyCapacity); AddContacts fills it and
+    /// Order readies it for the passes.
+    ktContactSolver(const ktTimeStep& step, int capacity, int bodyCapacity, ktPosition* positions,
+                    ktVelocity* velocities, ktStackAllocator* allocator);
     ~ktContactSolver();
 
     ktContactSolver(const ktContactSolver&) = delete;
     ktContactSolver& operator=(const ktContactSolver&) = delete;
 
-    /// World-space anchors, effective masses, restitution targets and the two-point block matrix.
-    void InitializeVelocityConstraints();
+    /// Appends the constraints of `count` contacts of island `island`, with the island indices
+    /// their bodies hold now; returns the index of the first.
+    int AddContacts(ktContact** contacts, int count, int island);
 
-    /// Applies the impulses carried over from the previous step.
-    void WarmStart();
+    /// Builds the visiting order of the passes; after the last AddContacts, before the passes.
+    void Order();
+
+    /// World-space anchors, effective masses, restitution targets and the two-point block matrix
+    /// of constraints [begin, end), or of all.
+    void InitializeVelocityConstraints(int begin, int end);
+    void InitializeVelocityConstraints() { InitializeVelocityConstraints(0, m_count); }
+
+    /// Applies the impulses carried over from the previous step to constraints [begin, end), or to
+    /// all.
+    void WarmStart(int begin, int end);
+    void WarmStart() { WarmStart(0, m_count); }
 
     /// One sequential-impulse iteration over all constraints: friction, then the normal.
     void SolveVelocityConstraints();
 
     /// Writes the accumulated impulses back into the contacts' manifolds.
     void StoreImpulses();
+
+    /// One position iteration over the islands not yet `solved`, lowering each one's
+    /// minSeparations entry to the worst separation it finds.
+    void SolvePositionConstraints(const bool* solved, float* minSeparations);
 
     /// One position iteration; true when the worst separation is at least -3 kt_linearSlop.
     bool SolvePositionConstraints();
@@ -119,15 +145,24 @@ public:
     /// -1.5 kt_linearSlop.
     bool SolveTOIPositionConstraints(int toiIndexA, int toiIndexB);
 
+    /// Whether a worst separation counts as converged in the discrete position iterations: the
+    /// solver keeps kt_linearSlop of overlap, so anything within three slops is.
+    static bool IsPositionSolved(float minSeparation)
+    {
+        return minSeparation >= -3.0f * kt_linearSlop;
+    }
+
     ktTimeStep m_step;
     ktPosition* m_positions;
     ktVelocity* m_velocities;
     ktStackAllocator* m_allocator;
     ktContactPositionConstraint* m_positionConstraints;
     ktContactVelocityConstraint* m_velocityConstraints;
-    ktBodyRotation* m_rotations; ///< one per island body that a constraint refers to
-    ktContact** m_contacts;
+    int* m_order;                ///< constraint indices in visiting order
+    ktBodyRotation* m_rotations; ///< one per body slot
     int m_count;
+    int m_capacity;
+    int m_bodyCapacity;
 };
 
 #endif
