@@ -2,11 +2,13 @@
 // the sleep rule and island membership.
 #include "WorldTestUtil.h"
 
+#include "joints/ktGearJoint.h"
 #include "joints/ktRevoluteJoint.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace kttest;
 
@@ -277,6 +279,115 @@ TEST(Island, JointToAnInactiveBodyIsNotSolved)
         {
             EXPECT_NEAR(body->GetPosition().y, free.y, 1e-4);
         }
+    }
+}
+
+// A stack, two geared wheels and a swinging chain on one ground: several islands, a gear joint
+// among them, contacts and joints on the shared static body. Returns the dynamic bodies in
+// creation order.
+std::vector<ktBody*> CreateMachine(ktWorld* world, ktBody* ground, float x)
+{
+    std::vector<ktBody*> bodies = CreatePyramid(world, 5, x);
+
+    ktRevoluteJoint* axles[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        ktBody* wheel = CreateCircle(world, kt_dynamicBody, ktVec2(x + 3.0f * i, 12.0f), 1.0f);
+        ktRevoluteJointDef jd;
+        jd.Initialize(ground, wheel, wheel->GetPosition());
+        axles[i] = static_cast<ktRevoluteJoint*>(world->CreateJoint(&jd));
+        bodies.push_back(wheel);
+    }
+    ktGearJointDef gd;
+    gd.bodyA = axles[0]->GetBodyB();
+    gd.bodyB = axles[1]->GetBodyB();
+    gd.joint1 = axles[0];
+    gd.joint2 = axles[1];
+    gd.ratio = 2.0f;
+    world->CreateJoint(&gd);
+    bodies.back()->SetAngularVelocity(3.0f);
+
+    ktBody* previous = ground;
+    for (int i = 0; i < 8; ++i)
+    {
+        ktBody* link = CreateBox(world, kt_dynamicBody, ktVec2(x + 6.5f + i, 8.0f), 0.5f, 0.125f);
+        ktRevoluteJointDef jd;
+        jd.Initialize(previous, link, ktVec2(x + 6.0f + i, 8.0f));
+        world->CreateJoint(&jd);
+        bodies.push_back(link);
+        previous = link;
+    }
+    return bodies;
+}
+
+// The islands of a step are solved together; each must still move exactly as it would alone, so
+// the bodies of one machine follow the same bits whether or not another shares their world and
+// their ground.
+TEST(Island, IslandsSolvedTogetherMoveAsTheyWouldAlone)
+{
+    for (bool sleeping : {false, true})
+    {
+        ktWorld alone(ktVec2(0.0f, -10.0f));
+        ktWorld shared(ktVec2(0.0f, -10.0f));
+        alone.SetAllowSleeping(sleeping);
+        shared.SetAllowSleeping(sleeping);
+        ktBody* groundAlone = CreateGroundEdge(&alone);
+        ktBody* groundShared = CreateGroundEdge(&shared);
+        std::vector<ktBody*> machine = CreateMachine(&alone, groundAlone, 0.0f);
+        std::vector<ktBody*> twin = CreateMachine(&shared, groundShared, 0.0f);
+        CreateMachine(&shared, groundShared, 20.0f);
+
+        for (int step = 0; step < 240; ++step)
+        {
+            alone.Step(kDt, kVelocityIterations, kPositionIterations);
+            shared.Step(kDt, kVelocityIterations, kPositionIterations);
+        }
+
+        ASSERT_EQ(machine.size(), twin.size());
+        for (size_t i = 0; i < machine.size(); ++i)
+        {
+            const ktBody* a = machine[i];
+            const ktBody* b = twin[i];
+            float stateA[] = {
+                a->GetPosition().x,       a->GetPosition().y,       a->GetAngle(),
+                a->GetLinearVelocity().x, a->GetLinearVelocity().y, a->GetAngularVelocity()};
+            float stateB[] = {
+                b->GetPosition().x,       b->GetPosition().y,       b->GetAngle(),
+                b->GetLinearVelocity().x, b->GetLinearVelocity().y, b->GetAngularVelocity()};
+            EXPECT_EQ(0, std::memcmp(stateA, stateB, sizeof stateA))
+                << "body " << i << (sleeping ? " with" : " without") << " sleeping";
+            EXPECT_EQ(a->IsAwake(), b->IsAwake()) << "body " << i;
+        }
+    }
+}
+
+// A static body belongs to every island it touches. When one of them falls asleep it takes the
+// ground's awake flag with it, and a later island of the same step that stays awake wakes the
+// ground again: the flag tells whether the last island found on it slept.
+TEST(Island, SharedGroundIsAwakeWhileItsLastIslandIsAwake)
+{
+    for (bool restlessFirst : {false, true})
+    {
+        ktWorld world(ktVec2(0.0f, -10.0f));
+        ktBody* ground = CreateGroundEdge(&world);
+        // The body list runs from the newest body, and islands are found in that order.
+        ktBody* first = nullptr;
+        ktBody* last = nullptr;
+        last = CreateBox(&world, kt_dynamicBody, ktVec2(-5.0f, 0.5f), 0.5f, 0.5f);
+        first = CreateBox(&world, kt_dynamicBody, ktVec2(5.0f, 0.5f), 0.5f, 0.5f);
+        ktBody* restless = restlessFirst ? first : last;
+        ktBody* sleepy = restlessFirst ? last : first;
+        restless->SetSleepingAllowed(false);
+
+        int step = 0;
+        while (sleepy->IsAwake() && step < 300)
+        {
+            StepWorld(&world, 1);
+            ++step;
+        }
+        ASSERT_FALSE(sleepy->IsAwake());
+        EXPECT_TRUE(restless->IsAwake());
+        EXPECT_EQ(ground->IsAwake(), !restlessFirst) << "in the step the box fell asleep";
     }
 }
 
