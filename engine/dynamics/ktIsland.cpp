@@ -16,18 +16,6 @@
 
 // ------------------------------------------------------------------------------------ life cycle
 
-namespace
-{
-
-// Byte size of `count` flags, rounded up so that what the stack allocator hands out next stays
-// aligned for any type.
-int ktFlagBytes(int count)
-{
-    return (count + 7) & ~7;
-}
-
-} // namespace
-
 ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int islandCapacity,
                    ktStackAllocator* allocator, ktContactListener* listener)
 {
@@ -61,8 +49,10 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
         static_cast<int*>(allocator->Allocate(jointCapacity * static_cast<int>(sizeof(int))));
     m_jointOrder =
         static_cast<int*>(allocator->Allocate(jointCapacity * static_cast<int>(sizeof(int))));
-    m_solved = static_cast<bool*>(allocator->Allocate(ktFlagBytes(islandCapacity)));
-    m_jointsOkay = static_cast<bool*>(allocator->Allocate(ktFlagBytes(islandCapacity)));
+    m_solved =
+        static_cast<bool*>(allocator->Allocate(islandCapacity * static_cast<int>(sizeof(bool))));
+    m_jointsOkay =
+        static_cast<bool*>(allocator->Allocate(islandCapacity * static_cast<int>(sizeof(bool))));
 }
 
 ktIsland::~ktIsland()

@@ -4,14 +4,14 @@
 
 namespace
 {
-// Spill blocks start at the alignment a heap block from ktAlloc has, so that whatever a heap
-// fallback could hold, a spill block holds too: the spill arena packs blocks of sizes that are
-// multiples of their own element size only, one after another.
-constexpr int kt_spillAlignment = 16;
+// Every block starts at the alignment a heap block from ktAlloc has, so that a block holds any
+// type whatever was allocated before it, and whatever a heap fallback could hold, an arena block
+// holds too.
+constexpr int kt_blockAlignment = 16;
 
-int ktAlignSpill(int offset)
+int ktAlignBlock(int offset)
 {
-    return (offset + kt_spillAlignment - 1) & ~(kt_spillAlignment - 1);
+    return (offset + kt_blockAlignment - 1) & ~(kt_blockAlignment - 1);
 }
 } // namespace
 
@@ -45,7 +45,7 @@ void ktStackAllocator::GrowSpill()
         ktFree(m_spill);
     }
     m_spillCapacity =
-        m_maxAllocation + m_maxAllocation / 2 + kt_maxStackEntries * kt_spillAlignment;
+        m_maxAllocation + m_maxAllocation / 2 + kt_maxStackEntries * kt_blockAlignment;
     m_spill = static_cast<char*>(ktAlloc(m_spillCapacity));
     m_spillTooSmall = false;
 }
@@ -62,14 +62,15 @@ void* ktStackAllocator::Allocate(int size)
     entry->size = size;
     entry->usedMalloc = false;
     entry->usedSpill = false;
-    if (m_index + size <= kt_stackSize)
+    if (ktAlignBlock(m_index) + size <= kt_stackSize)
     {
-        entry->data = m_data + m_index;
-        m_index += size;
+        int start = ktAlignBlock(m_index);
+        entry->data = m_data + start;
+        m_index = start + size;
     }
-    else if (ktAlignSpill(m_spillIndex) + size <= m_spillCapacity)
+    else if (ktAlignBlock(m_spillIndex) + size <= m_spillCapacity)
     {
-        int start = ktAlignSpill(m_spillIndex);
+        int start = ktAlignBlock(m_spillIndex);
         entry->data = m_spill + start;
         entry->usedSpill = true;
         m_spillIndex = start + size;
@@ -107,7 +108,7 @@ void ktStackAllocator::Free(void* p)
     }
     else
     {
-        m_index -= entry->size;
+        m_index = static_cast<int>(entry->data - m_data);
     }
     m_allocation -= entry->size;
     --m_entryCount;

@@ -19,7 +19,8 @@ struct ktStackEntry
 /// arena is replaced by one that holds the peak seen so far. A world whose steps outgrow 100 KiB
 /// therefore reaches a steady state without heap traffic too. Contract: at most 32 allocations are
 /// outstanding, and each Free receives the most recent outstanding pointer. Sizes are not rounded
-/// for alignment: callers request multiples of their element size.
+/// to any multiple: every block starts 16-byte aligned, so arrays of any type may follow each
+/// other.
 class ktStackAllocator
 {
 public:
@@ -39,7 +40,7 @@ private:
     /// Replaces the spill arena by one that holds the peak; only while nothing is outstanding.
     void GrowSpill();
 
-    char m_data[kt_stackSize];
+    alignas(16) char m_data[kt_stackSize];
     int m_index;
 
     int m_allocation;
