@@ -86,6 +86,7 @@ void ktIsland::BeginStep(const ktTimeStep& step, const ktVec2& gravity,
 
 void ktIsland::EndIsland(ktProfile* profile)
 {
+    ktAssert(m_islandCount < m_islandCapacity, "the record was made with room for every island");
     int island = m_islandCount++;
     ktIslandRange* range = m_ranges + island;
     if (island == 0)

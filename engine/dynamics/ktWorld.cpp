@@ -395,6 +395,84 @@ void ktResetTOIState(ktContact* c)
     c->m_toi = 1.0f;
 }
 
+// Adds the island of `seed` to the record by a depth-first search over touching enabled contacts
+// and joints, flagging what it adds; `stack` has room for every body of the world, each of which
+// is pushed at most once per island.
+void ktAddIsland(ktBody* seed, ktBody** stack, ktIsland* island)
+{
+    int stackCount = 0;
+    stack[stackCount++] = seed;
+    seed->m_flags |= ktBody::e_islandFlag;
+
+    while (stackCount > 0)
+    {
+        ktBody* b = stack[--stackCount];
+        island->Add(b);
+
+        // A sleeping body reached through a constraint wakes and joins.
+        b->SetAwake(true);
+
+        if (b->GetType() == kt_staticBody)
+        {
+            continue;
+        }
+
+        for (ktContactEdge* ce = b->m_contactList; ce; ce = ce->next)
+        {
+            ktContact* contact = ce->contact;
+
+            if (contact->m_flags & ktContact::e_islandFlag)
+            {
+                continue;
+            }
+            if (contact->IsEnabled() == false || contact->IsTouching() == false)
+            {
+                continue;
+            }
+            // Sensors never constrain anything.
+            if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+            {
+                continue;
+            }
+
+            island->Add(contact);
+            contact->m_flags |= ktContact::e_islandFlag;
+
+            ktBody* other = ce->other;
+            if (other->m_flags & ktBody::e_islandFlag)
+            {
+                continue;
+            }
+            stack[stackCount++] = other;
+            other->m_flags |= ktBody::e_islandFlag;
+        }
+
+        for (ktJointEdge* je = b->m_jointList; je; je = je->next)
+        {
+            if (je->joint->m_islandFlag)
+            {
+                continue;
+            }
+
+            ktBody* other = je->other;
+            if (other->IsActive() == false)
+            {
+                continue;
+            }
+
+            island->Add(je->joint);
+            je->joint->m_islandFlag = true;
+
+            if (other->m_flags & ktBody::e_islandFlag)
+            {
+                continue;
+            }
+            stack[stackCount++] = other;
+            other->m_flags |= ktBody::e_islandFlag;
+        }
+    }
+}
+
 } // namespace
 
 void ktWorld::Solve(const ktTimeStep& step)
@@ -441,10 +519,11 @@ void ktWorld::Solve(const ktTimeStep& step)
         j->m_islandFlag = false;
     }
 
-    // Depth-first search of the constraint graph; every body is pushed at most once per island.
     int stackSize = m_bodyCount;
     ktBody** stack = static_cast<ktBody**>(m_stackAllocator.Allocate(stackSize * sizeof(ktBody*)));
     {
+        // The step's one contact solver and joint order, younger than the record and the stack and
+        // so gone before them.
         ktContactSolver contactSolver(step, contactCount, slotCount, island.m_positions,
                                       island.m_velocities, &m_stackAllocator);
         ktSolverOrder jointOrder(slotCount, m_jointCount, &m_stackAllocator);
@@ -465,77 +544,7 @@ void ktWorld::Solve(const ktTimeStep& step)
                 continue;
             }
 
-            int stackCount = 0;
-            stack[stackCount++] = seed;
-            seed->m_flags |= ktBody::e_islandFlag;
-
-            while (stackCount > 0)
-            {
-                ktBody* b = stack[--stackCount];
-                island.Add(b);
-
-                // A sleeping body reached through a constraint wakes and joins.
-                b->SetAwake(true);
-
-                if (b->GetType() == kt_staticBody)
-                {
-                    continue;
-                }
-
-                for (ktContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-                {
-                    ktContact* contact = ce->contact;
-
-                    if (contact->m_flags & ktContact::e_islandFlag)
-                    {
-                        continue;
-                    }
-                    if (contact->IsEnabled() == false || contact->IsTouching() == false)
-                    {
-                        continue;
-                    }
-                    // Sensors never constrain anything.
-                    if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
-                    {
-                        continue;
-                    }
-
-                    island.Add(contact);
-                    contact->m_flags |= ktContact::e_islandFlag;
-
-                    ktBody* other = ce->other;
-                    if (other->m_flags & ktBody::e_islandFlag)
-                    {
-                        continue;
-                    }
-                    stack[stackCount++] = other;
-                    other->m_flags |= ktBody::e_islandFlag;
-                }
-
-                for (ktJointEdge* je = b->m_jointList; je; je = je->next)
-                {
-                    if (je->joint->m_islandFlag)
-                    {
-                        continue;
-                    }
-
-                    ktBody* other = je->other;
-                    if (other->IsActive() == false)
-                    {
-                        continue;
-                    }
-
-                    island.Add(je->joint);
-                    je->joint->m_islandFlag = true;
-
-                    if (other->m_flags & ktBody::e_islandFlag)
-                    {
-                        continue;
-                    }
-                    stack[stackCount++] = other;
-                    other->m_flags |= ktBody::e_islandFlag;
-                }
-            }
+            ktAddIsland(seed, stack, &island);
 
             island.EndIsland(&m_profile);
 

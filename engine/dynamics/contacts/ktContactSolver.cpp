@@ -138,6 +138,8 @@ ktContactSolver::~ktContactSolver()
 
 int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
 {
+    ktAssert(m_count + count <= m_capacity,
+             "the contact solver was made with room for every contact");
     int first = m_count;
     for (int i = 0; i < count; ++i)
     {
