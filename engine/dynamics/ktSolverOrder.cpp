@@ -39,7 +39,7 @@ void ktSolverOrder::AddBarrier()
     m_level[m_count++] = m_floor;
 }
 
-void ktSolverOrder::Write(int* order) const
+void ktSolverOrder::Write(int* order, int* levels) const
 {
     // A stable counting sort by level: first the start of each level, then the placement.
     int* start = static_cast<int*>(
@@ -61,7 +61,12 @@ void ktSolverOrder::Write(int* order) const
     }
     for (int i = 0; i < m_count; ++i)
     {
-        order[start[m_level[i] - 1]++] = i;
+        int k = start[m_level[i] - 1]++;
+        order[k] = i;
+        if (levels != nullptr)
+        {
+            levels[k] = m_level[i];
+        }
     }
     m_allocator->Free(start);
 }

@@ -34,8 +34,10 @@ public:
     /// everything added after it: for constraints whose bodies are not all known by slot.
     void AddBarrier();
 
-    /// Writes the indices (in the order of adding) of the constraints in visiting order.
-    void Write(int* order) const;
+    /// Writes the indices (in the order of adding) of the constraints in visiting order, and, when
+    /// levels is not null, the level of each of them (levels grow along the order; constraints of
+    /// one level share no slot).
+    void Write(int* order, int* levels = nullptr) const;
 
 private:
     ktStackAllocator* m_allocator;

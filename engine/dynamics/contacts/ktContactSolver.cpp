@@ -4,6 +4,7 @@
 
 #include "collision/shapes/ktShape.h"
 #include "dynamics/contacts/ktContact.h"
+#include "dynamics/contacts/ktContactSolverFour.h"
 #include "dynamics/ktBody.h"
 #include "dynamics/ktFixture.h"
 #include "dynamics/ktSolverOrder.h"
@@ -116,6 +117,10 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
     m_velocityConstraints = static_cast<ktContactVelocityConstraint*>(
         m_allocator->Allocate(capacity * static_cast<int>(sizeof(ktContactVelocityConstraint))));
     m_order = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
+    m_levels = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
+    m_plan = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
+    m_groups = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
+    m_planCount = -1;
     m_rotations = static_cast<ktBodyRotation*>(
         m_allocator->Allocate(bodyCapacity * static_cast<int>(sizeof(ktBodyRotation))));
     if (bodyCapacity > 0)
@@ -131,6 +136,9 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
 ktContactSolver::~ktContactSolver()
 {
     m_allocator->Free(m_rotations);
+    m_allocator->Free(m_groups);
+    m_allocator->Free(m_plan);
+    m_allocator->Free(m_levels);
     m_allocator->Free(m_order);
     m_allocator->Free(m_velocityConstraints);
     m_allocator->Free(m_positionConstraints);
@@ -224,13 +232,56 @@ void ktContactSolver::Order()
     {
         order.Add(m_velocityConstraints[i].indexA, m_velocityConstraints[i].indexB);
     }
-    order.Write(m_order);
+    order.Write(m_order, m_levels);
+    m_planCount = -1;
+}
+
+void ktContactSolver::BuildPlan()
+{
+    // Within a level any order gives the same bits, so each level's two-point constraints are
+    // taken four at a time and the rest one by one.
+    m_planCount = 0;
+    int groupCount = 0;
+    int k = 0;
+    while (k < m_count)
+    {
+        int level = m_levels[k];
+        int pending[4];
+        int pendingCount = 0;
+        for (; k < m_count && m_levels[k] == level; ++k)
+        {
+            int i = m_order[k];
+            if (KT_CONTACT_SOLVER_FOUR == 0 || m_velocityConstraints[i].pointCount != 2)
+            {
+                m_plan[m_planCount++] = i;
+                continue;
+            }
+            pending[pendingCount++] = i;
+            if (pendingCount == 4)
+            {
+                for (int l = 0; l < 4; ++l)
+                {
+                    m_groups[4 * groupCount + l] = pending[l];
+                }
+                m_plan[m_planCount++] = -1 - groupCount;
+                ++groupCount;
+                pendingCount = 0;
+            }
+        }
+        for (int l = 0; l < pendingCount; ++l)
+        {
+            m_plan[m_planCount++] = pending[l];
+        }
+    }
 }
 
 // -------------------------------------------------------------------------- velocity constraints
 
 void ktContactSolver::InitializeVelocityConstraints(int begin, int end)
 {
+    // The initialisation may lower point counts, which the plan depends on.
+    m_planCount = -1;
+
     for (int i = begin; i < end; ++i)
     {
         ktContactVelocityConstraint* vc = m_velocityConstraints + i;
@@ -357,147 +408,167 @@ void ktContactSolver::WarmStart(int begin, int end)
     }
 }
 
+void ktSolveVelocityOne(ktContactVelocityConstraint* vc, ktVelocity* velocities)
+{
+    int indexA = vc->indexA;
+    int indexB = vc->indexB;
+    float mA = vc->invMassA;
+    float iA = vc->invIA;
+    float mB = vc->invMassB;
+    float iB = vc->invIB;
+    int pointCount = vc->pointCount;
+
+    ktVec2 vA = velocities[indexA].v;
+    float wA = velocities[indexA].w;
+    ktVec2 vB = velocities[indexB].v;
+    float wB = velocities[indexB].w;
+
+    ktVec2 normal = vc->normal;
+    ktVec2 tangent(normal.y, -normal.x);
+    float friction = vc->friction;
+
+    // Friction first: its bound depends on the normal impulse, and solving the normal last
+    // gives non-penetration the final word in each iteration.
+    for (int j = 0; j < pointCount; ++j)
+    {
+        ktVelocityConstraintPoint* vcp = vc->points + j;
+
+        ktVec2 dv = ktRelativeVelocity(vA, wA, vcp->rA, vB, wB, vcp->rB);
+        float vt = ktDot(dv, tangent) - vc->tangentSpeed;
+        float lambda = vcp->tangentMass * (-vt);
+
+        // Coulomb's law: the accumulated friction stays inside the cone.
+        float maxFriction = friction * vcp->normalImpulse;
+        float newImpulse = ktClamp(vcp->tangentImpulse + lambda, -maxFriction, maxFriction);
+        lambda = newImpulse - vcp->tangentImpulse;
+        vcp->tangentImpulse = newImpulse;
+
+        ktVec2 P = lambda * tangent;
+        vA -= mA * P;
+        wA -= iA * ktCross(vcp->rA, P);
+        vB += mB * P;
+        wB += iB * ktCross(vcp->rB, P);
+    }
+
+    if (pointCount == 1)
+    {
+        ktVelocityConstraintPoint* vcp = vc->points + 0;
+
+        ktVec2 dv = ktRelativeVelocity(vA, wA, vcp->rA, vB, wB, vcp->rB);
+        float vn = ktDot(dv, normal);
+        float lambda = -vcp->normalMass * (vn - vcp->velocityBias);
+
+        // Accumulated impulses may only push.
+        float newImpulse = ktMax(vcp->normalImpulse + lambda, 0.0f);
+        lambda = newImpulse - vcp->normalImpulse;
+        vcp->normalImpulse = newImpulse;
+
+        ktVec2 P = lambda * normal;
+        vA -= mA * P;
+        wA -= iA * ktCross(vcp->rA, P);
+        vB += mB * P;
+        wB += iB * ktCross(vcp->rB, P);
+    }
+    else
+    {
+        // Block solver: the linear complementarity problem of both points at once,
+        //   vn = K x + b,  x >= 0,  vn >= 0,  x_i vn_i = 0,
+        // solved by enumerating its four cases (both points pushing, only the first, only the
+        // second, neither) and taking the first admissible one. Solving the two points
+        // together keeps a resting box from rocking between its corners.
+        ktVelocityConstraintPoint* cp1 = vc->points + 0;
+        ktVelocityConstraintPoint* cp2 = vc->points + 1;
+
+        ktVec2 a(cp1->normalImpulse, cp2->normalImpulse);
+
+        ktVec2 dv1 = ktRelativeVelocity(vA, wA, cp1->rA, vB, wB, cp1->rB);
+        ktVec2 dv2 = ktRelativeVelocity(vA, wA, cp2->rA, vB, wB, cp2->rB);
+        float vn1 = ktDot(dv1, normal);
+        float vn2 = ktDot(dv2, normal);
+
+        ktVec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
+        b -= ktMul(vc->K, a);
+
+        ktVec2 x;
+        bool solved = false;
+
+        // Case 1: both points push, both relative normal speeds reach zero.
+        x = -ktMul(vc->normalMass, b);
+        if (x.x >= 0.0f && x.y >= 0.0f)
+        {
+            solved = true;
+        }
+
+        // Case 2: only the first point pushes; the second separates.
+        if (solved == false)
+        {
+            x.x = -cp1->normalMass * b.x;
+            x.y = 0.0f;
+            vn2 = vc->K.col1.y * x.x + b.y;
+            solved = x.x >= 0.0f && vn2 >= 0.0f;
+        }
+
+        // Case 3: only the second point pushes.
+        if (solved == false)
+        {
+            x.x = 0.0f;
+            x.y = -cp2->normalMass * b.y;
+            vn1 = vc->K.col2.x * x.y + b.x;
+            solved = x.y >= 0.0f && vn1 >= 0.0f;
+        }
+
+        // Case 4: neither pushes; both separate.
+        if (solved == false)
+        {
+            x.x = 0.0f;
+            x.y = 0.0f;
+            solved = b.x >= 0.0f && b.y >= 0.0f;
+        }
+
+        // With no admissible case (only possible through round-off) nothing is applied.
+        if (solved)
+        {
+            ktVec2 d = x - a;
+            ktVec2 P1 = d.x * normal;
+            ktVec2 P2 = d.y * normal;
+            vA -= mA * (P1 + P2);
+            wA -= iA * (ktCross(cp1->rA, P1) + ktCross(cp2->rA, P2));
+            vB += mB * (P1 + P2);
+            wB += iB * (ktCross(cp1->rB, P1) + ktCross(cp2->rB, P2));
+
+            cp1->normalImpulse = x.x;
+            cp2->normalImpulse = x.y;
+        }
+    }
+
+    velocities[indexA].v = vA;
+    velocities[indexA].w = wA;
+    velocities[indexB].v = vB;
+    velocities[indexB].w = wB;
+}
+
 void ktContactSolver::SolveVelocityConstraints()
 {
-    for (int k = 0; k < m_count; ++k)
+    if (m_planCount < 0)
     {
-        ktContactVelocityConstraint* vc = m_velocityConstraints + m_order[k];
+        BuildPlan();
+    }
 
-        int indexA = vc->indexA;
-        int indexB = vc->indexB;
-        float mA = vc->invMassA;
-        float iA = vc->invIA;
-        float mB = vc->invMassB;
-        float iB = vc->invIB;
-        int pointCount = vc->pointCount;
-
-        ktVec2 vA = m_velocities[indexA].v;
-        float wA = m_velocities[indexA].w;
-        ktVec2 vB = m_velocities[indexB].v;
-        float wB = m_velocities[indexB].w;
-
-        ktVec2 normal = vc->normal;
-        ktVec2 tangent(normal.y, -normal.x);
-        float friction = vc->friction;
-
-        // Friction first: its bound depends on the normal impulse, and solving the normal last
-        // gives non-penetration the final word in each iteration.
-        for (int j = 0; j < pointCount; ++j)
+    for (int k = 0; k < m_planCount; ++k)
+    {
+        int entry = m_plan[k];
+#if KT_CONTACT_SOLVER_FOUR
+        if (entry < 0)
         {
-            ktVelocityConstraintPoint* vcp = vc->points + j;
-
-            ktVec2 dv = ktRelativeVelocity(vA, wA, vcp->rA, vB, wB, vcp->rB);
-            float vt = ktDot(dv, tangent) - vc->tangentSpeed;
-            float lambda = vcp->tangentMass * (-vt);
-
-            // Coulomb's law: the accumulated friction stays inside the cone.
-            float maxFriction = friction * vcp->normalImpulse;
-            float newImpulse = ktClamp(vcp->tangentImpulse + lambda, -maxFriction, maxFriction);
-            lambda = newImpulse - vcp->tangentImpulse;
-            vcp->tangentImpulse = newImpulse;
-
-            ktVec2 P = lambda * tangent;
-            vA -= mA * P;
-            wA -= iA * ktCross(vcp->rA, P);
-            vB += mB * P;
-            wB += iB * ktCross(vcp->rB, P);
+            const int* group = m_groups + 4 * (-1 - entry);
+            ktContactVelocityConstraint* const four[4] = {
+                m_velocityConstraints + group[0], m_velocityConstraints + group[1],
+                m_velocityConstraints + group[2], m_velocityConstraints + group[3]};
+            ktSolveVelocityFour(four, m_velocities);
+            continue;
         }
-
-        if (pointCount == 1)
-        {
-            ktVelocityConstraintPoint* vcp = vc->points + 0;
-
-            ktVec2 dv = ktRelativeVelocity(vA, wA, vcp->rA, vB, wB, vcp->rB);
-            float vn = ktDot(dv, normal);
-            float lambda = -vcp->normalMass * (vn - vcp->velocityBias);
-
-            // Accumulated impulses may only push.
-            float newImpulse = ktMax(vcp->normalImpulse + lambda, 0.0f);
-            lambda = newImpulse - vcp->normalImpulse;
-            vcp->normalImpulse = newImpulse;
-
-            ktVec2 P = lambda * normal;
-            vA -= mA * P;
-            wA -= iA * ktCross(vcp->rA, P);
-            vB += mB * P;
-            wB += iB * ktCross(vcp->rB, P);
-        }
-        else
-        {
-            // Block solver: the linear complementarity problem of both points at once,
-            //   vn = K x + b,  x >= 0,  vn >= 0,  x_i vn_i = 0,
-            // solved by enumerating its four cases (both points pushing, only the first, only the
-            // second, neither) and taking the first admissible one. Solving the two points
-            // together keeps a resting box from rocking between its corners.
-            ktVelocityConstraintPoint* cp1 = vc->points + 0;
-            ktVelocityConstraintPoint* cp2 = vc->points + 1;
-
-            ktVec2 a(cp1->normalImpulse, cp2->normalImpulse);
-
-            ktVec2 dv1 = ktRelativeVelocity(vA, wA, cp1->rA, vB, wB, cp1->rB);
-            ktVec2 dv2 = ktRelativeVelocity(vA, wA, cp2->rA, vB, wB, cp2->rB);
-            float vn1 = ktDot(dv1, normal);
-            float vn2 = ktDot(dv2, normal);
-
-            ktVec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
-            b -= ktMul(vc->K, a);
-
-            ktVec2 x;
-            bool solved = false;
-
-            // Case 1: both points push, both relative normal speeds reach zero.
-            x = -ktMul(vc->normalMass, b);
-            if (x.x >= 0.0f && x.y >= 0.0f)
-            {
-                solved = true;
-            }
-
-            // Case 2: only the first point pushes; the second separates.
-            if (solved == false)
-            {
-                x.x = -cp1->normalMass * b.x;
-                x.y = 0.0f;
-                vn2 = vc->K.col1.y * x.x + b.y;
-                solved = x.x >= 0.0f && vn2 >= 0.0f;
-            }
-
-            // Case 3: only the second point pushes.
-            if (solved == false)
-            {
-                x.x = 0.0f;
-                x.y = -cp2->normalMass * b.y;
-                vn1 = vc->K.col2.x * x.y + b.x;
-                solved = x.y >= 0.0f && vn1 >= 0.0f;
-            }
-
-            // Case 4: neither pushes; both separate.
-            if (solved == false)
-            {
-                x.x = 0.0f;
-                x.y = 0.0f;
-                solved = b.x >= 0.0f && b.y >= 0.0f;
-            }
-
-            // With no admissible case (only possible through round-off) nothing is applied.
-            if (solved)
-            {
-                ktVec2 d = x - a;
-                ktVec2 P1 = d.x * normal;
-                ktVec2 P2 = d.y * normal;
-                vA -= mA * (P1 + P2);
-                wA -= iA * (ktCross(cp1->rA, P1) + ktCross(cp2->rA, P2));
-                vB += mB * (P1 + P2);
-                wB += iB * (ktCross(cp1->rB, P1) + ktCross(cp2->rB, P2));
-
-                cp1->normalImpulse = x.x;
-                cp2->normalImpulse = x.y;
-            }
-        }
-
-        m_velocities[indexA].v = vA;
-        m_velocities[indexA].w = wA;
-        m_velocities[indexB].v = vB;
-        m_velocities[indexB].w = wB;
+#endif
+        ktSolveVelocityOne(m_velocityConstraints + entry, m_velocities);
     }
 }
 

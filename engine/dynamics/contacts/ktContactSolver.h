@@ -92,6 +92,10 @@ struct ktBodyRotation
 
 // ---------------------------------------------------------------------------------------- solver
 
+/// One velocity iteration of one constraint on velocities (friction, then the normal), the step
+/// of the solver's velocity iterations.
+void ktSolveVelocityOne(ktContactVelocityConstraint* vc, ktVelocity* velocities);
+
 /// Lives for one solve. Its arrays (the two constraint arrays, the visiting order and the rotation
 /// cache) come from the stack allocator and go back in reverse order when the solver is destroyed,
 /// so it must be destroyed before the island frees its own arrays.
@@ -152,6 +156,9 @@ public:
         return minSeparation >= -3.0f * kt_linearSlop;
     }
 
+    /// Fills m_plan from m_order, m_levels and the constraints' point counts.
+    void BuildPlan();
+
     ktTimeStep m_step;
     ktPosition* m_positions;
     ktVelocity* m_velocities;
@@ -159,7 +166,14 @@ public:
     ktContactPositionConstraint* m_positionConstraints;
     ktContactVelocityConstraint* m_velocityConstraints;
     int* m_order;                ///< constraint indices in visiting order
+    int* m_levels;               ///< the level of each entry of m_order
     ktBodyRotation* m_rotations; ///< one per body slot
+    // The velocity iteration's plan: per entry a constraint index, or -1 - g for group g of four
+    // two-point constraints of one level (indices 4g .. 4g + 3 of m_groups), solved side by side.
+    // Built at the first iteration after the point counts are final.
+    int* m_plan;
+    int* m_groups;
+    int m_planCount; ///< entries in m_plan; -1 while the plan is to be built
     int m_count;
     int m_capacity;
     int m_bodyCapacity;

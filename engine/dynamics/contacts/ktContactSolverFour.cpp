@@ -1,0 +1,290 @@
+// Sections: lanes - friction - normal block - the iteration.
+#include "dynamics/contacts/ktContactSolverFour.h"
+
+#if KT_CONTACT_SOLVER_FOUR
+
+#include <emmintrin.h>
+
+namespace
+{
+
+// ----------------------------------------------------------------------------------------- lanes
+
+typedef __m128 ktFloat4;
+
+// One field of the four constraints, lane l from constraint l.
+template <typename Field> ktFloat4 ktGather(ktContactVelocityConstraint* const c[4], Field field)
+{
+    return _mm_setr_ps(field(*c[0]), field(*c[1]), field(*c[2]), field(*c[3]));
+}
+
+ktFloat4 ktNeg(ktFloat4 a)
+{
+    return _mm_xor_ps(a, _mm_set1_ps(-0.0f));
+}
+
+// mask ? a : b, bit for bit.
+ktFloat4 ktSelect(ktFloat4 mask, ktFloat4 a, ktFloat4 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+struct ktVec2x4
+{
+    ktFloat4 x, y;
+};
+
+// A body's velocity in four lanes.
+struct ktBodyx4
+{
+    ktVec2x4 v;
+    ktFloat4 w;
+};
+
+ktBodyx4 ktLoadBodies(const ktVelocity* velocities, const int index[4])
+{
+    ktBodyx4 b;
+    b.v.x = _mm_setr_ps(velocities[index[0]].v.x, velocities[index[1]].v.x,
+                        velocities[index[2]].v.x, velocities[index[3]].v.x);
+    b.v.y = _mm_setr_ps(velocities[index[0]].v.y, velocities[index[1]].v.y,
+                        velocities[index[2]].v.y, velocities[index[3]].v.y);
+    b.w = _mm_setr_ps(velocities[index[0]].w, velocities[index[1]].w, velocities[index[2]].w,
+                      velocities[index[3]].w);
+    return b;
+}
+
+void ktStoreBodies(const ktBodyx4& b, ktVelocity* velocities, const int index[4])
+{
+    alignas(16) float vx[4], vy[4], w[4];
+    _mm_store_ps(vx, b.v.x);
+    _mm_store_ps(vy, b.v.y);
+    _mm_store_ps(w, b.w);
+    for (int l = 0; l < 4; ++l)
+    {
+        velocities[index[l]].v.x = vx[l];
+        velocities[index[l]].v.y = vy[l];
+        velocities[index[l]].w = w[l];
+    }
+}
+
+// The lane-wise forms of ktCross(float, ktVec2), ktCross(ktVec2, ktVec2) and
+// ktRelativeVelocity, with the scalar forms' operations in their order.
+ktVec2x4 ktCross(ktFloat4 s, const ktVec2x4& a)
+{
+    return {_mm_mul_ps(ktNeg(s), a.y), _mm_mul_ps(s, a.x)};
+}
+
+ktFloat4 ktCross(const ktVec2x4& a, const ktVec2x4& b)
+{
+    return _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x));
+}
+
+ktVec2x4 ktRelativeVelocity(const ktBodyx4& A, const ktVec2x4& rA, const ktBodyx4& B,
+                            const ktVec2x4& rB)
+{
+    ktVec2x4 cB = ktCross(B.w, rB);
+    ktVec2x4 cA = ktCross(A.w, rA);
+    return {_mm_sub_ps(_mm_sub_ps(_mm_add_ps(B.v.x, cB.x), A.v.x), cA.x),
+            _mm_sub_ps(_mm_sub_ps(_mm_add_ps(B.v.y, cB.y), A.v.y), cA.y)};
+}
+
+ktFloat4 ktDot(const ktVec2x4& a, const ktVec2x4& b)
+{
+    return _mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y));
+}
+
+ktVec2x4 ktScale(ktFloat4 s, const ktVec2x4& a)
+{
+    return {_mm_mul_ps(s, a.x), _mm_mul_ps(s, a.y)};
+}
+
+// The masses of the two bodies of each lane.
+struct ktMassesx4
+{
+    ktFloat4 mA, iA, mB, iB;
+};
+
+// vA -= mA * P, wA -= iA * cross(rA, P); vB += mB * P, wB += iB * cross(rB, P).
+void ktApplyImpulse(const ktMassesx4& m, const ktVec2x4& rA, const ktVec2x4& rB, const ktVec2x4& P,
+                    ktBodyx4* A, ktBodyx4* B)
+{
+    ktVec2x4 PA = ktScale(m.mA, P);
+    A->v.x = _mm_sub_ps(A->v.x, PA.x);
+    A->v.y = _mm_sub_ps(A->v.y, PA.y);
+    A->w = _mm_sub_ps(A->w, _mm_mul_ps(m.iA, ktCross(rA, P)));
+    ktVec2x4 PB = ktScale(m.mB, P);
+    B->v.x = _mm_add_ps(B->v.x, PB.x);
+    B->v.y = _mm_add_ps(B->v.y, PB.y);
+    B->w = _mm_add_ps(B->w, _mm_mul_ps(m.iB, ktCross(rB, P)));
+}
+
+// The per-point data of point j of the four constraints.
+struct ktPointx4
+{
+    ktVec2x4 rA, rB;
+    ktFloat4 normalImpulse, tangentImpulse, normalMass, tangentMass, velocityBias;
+};
+
+ktPointx4 ktLoadPoint(ktContactVelocityConstraint* const c[4], int j)
+{
+    typedef const ktContactVelocityConstraint& C;
+    ktPointx4 p;
+    p.rA.x = ktGather(c, [j](C k) { return k.points[j].rA.x; });
+    p.rA.y = ktGather(c, [j](C k) { return k.points[j].rA.y; });
+    p.rB.x = ktGather(c, [j](C k) { return k.points[j].rB.x; });
+    p.rB.y = ktGather(c, [j](C k) { return k.points[j].rB.y; });
+    p.normalImpulse = ktGather(c, [j](C k) { return k.points[j].normalImpulse; });
+    p.tangentImpulse = ktGather(c, [j](C k) { return k.points[j].tangentImpulse; });
+    p.normalMass = ktGather(c, [j](C k) { return k.points[j].normalMass; });
+    p.tangentMass = ktGather(c, [j](C k) { return k.points[j].tangentMass; });
+    p.velocityBias = ktGather(c, [j](C k) { return k.points[j].velocityBias; });
+    return p;
+}
+
+// -------------------------------------------------------------------------------------- friction
+
+void ktSolveFriction(const ktMassesx4& m, const ktVec2x4& tangent, ktFloat4 tangentSpeed,
+                     ktFloat4 friction, ktPointx4* p, ktBodyx4* A, ktBodyx4* B)
+{
+    ktVec2x4 dv = ktRelativeVelocity(*A, p->rA, *B, p->rB);
+    ktFloat4 vt = _mm_sub_ps(ktDot(dv, tangent), tangentSpeed);
+    ktFloat4 lambda = _mm_mul_ps(p->tangentMass, ktNeg(vt));
+
+    ktFloat4 maxFriction = _mm_mul_ps(friction, p->normalImpulse);
+    ktFloat4 newImpulse = _mm_max_ps(
+        ktNeg(maxFriction), _mm_min_ps(_mm_add_ps(p->tangentImpulse, lambda), maxFriction));
+    lambda = _mm_sub_ps(newImpulse, p->tangentImpulse);
+    p->tangentImpulse = newImpulse;
+
+    ktApplyImpulse(m, p->rA, p->rB, ktScale(lambda, tangent), A, B);
+}
+
+// ---------------------------------------------------------------------------------- normal block
+
+void ktSolveNormalBlock(ktContactVelocityConstraint* const c[4], const ktMassesx4& m,
+                        const ktVec2x4& normal, ktPointx4* p1, ktPointx4* p2, ktBodyx4* A,
+                        ktBodyx4* B)
+{
+    typedef const ktContactVelocityConstraint& C;
+    ktFloat4 k11 = ktGather(c, [](C k) { return k.K.col1.x; });
+    ktFloat4 k12 = ktGather(c, [](C k) { return k.K.col1.y; });
+    ktFloat4 k21 = ktGather(c, [](C k) { return k.K.col2.x; });
+    ktFloat4 k22 = ktGather(c, [](C k) { return k.K.col2.y; });
+    ktFloat4 n11 = ktGather(c, [](C k) { return k.normalMass.col1.x; });
+    ktFloat4 n12 = ktGather(c, [](C k) { return k.normalMass.col1.y; });
+    ktFloat4 n21 = ktGather(c, [](C k) { return k.normalMass.col2.x; });
+    ktFloat4 n22 = ktGather(c, [](C k) { return k.normalMass.col2.y; });
+
+    ktFloat4 ax = p1->normalImpulse;
+    ktFloat4 ay = p2->normalImpulse;
+
+    ktFloat4 vn1 = ktDot(ktRelativeVelocity(*A, p1->rA, *B, p1->rB), normal);
+    ktFloat4 vn2 = ktDot(ktRelativeVelocity(*A, p2->rA, *B, p2->rB), normal);
+
+    // b = (vn - bias) - K a
+    ktFloat4 bx = _mm_sub_ps(vn1, p1->velocityBias);
+    ktFloat4 by = _mm_sub_ps(vn2, p2->velocityBias);
+    bx = _mm_sub_ps(bx, _mm_add_ps(_mm_mul_ps(k11, ax), _mm_mul_ps(k21, ay)));
+    by = _mm_sub_ps(by, _mm_add_ps(_mm_mul_ps(k12, ax), _mm_mul_ps(k22, ay)));
+
+    const ktFloat4 zero = _mm_setzero_ps();
+
+    // The four cases of the scalar solver; the first admissible one is taken.
+    ktFloat4 x1x = ktNeg(_mm_add_ps(_mm_mul_ps(n11, bx), _mm_mul_ps(n21, by)));
+    ktFloat4 x1y = ktNeg(_mm_add_ps(_mm_mul_ps(n12, bx), _mm_mul_ps(n22, by)));
+    ktFloat4 case1 = _mm_and_ps(_mm_cmpge_ps(x1x, zero), _mm_cmpge_ps(x1y, zero));
+
+    ktFloat4 x2x = _mm_mul_ps(ktNeg(p1->normalMass), bx);
+    ktFloat4 case2 = _mm_and_ps(_mm_cmpge_ps(x2x, zero),
+                                _mm_cmpge_ps(_mm_add_ps(_mm_mul_ps(k12, x2x), by), zero));
+
+    ktFloat4 x3y = _mm_mul_ps(ktNeg(p2->normalMass), by);
+    ktFloat4 case3 = _mm_and_ps(_mm_cmpge_ps(x3y, zero),
+                                _mm_cmpge_ps(_mm_add_ps(_mm_mul_ps(k21, x3y), bx), zero));
+
+    ktFloat4 case4 = _mm_and_ps(_mm_cmpge_ps(bx, zero), _mm_cmpge_ps(by, zero));
+
+    ktFloat4 xx = ktSelect(case1, x1x, ktSelect(case2, x2x, zero));
+    ktFloat4 xy = ktSelect(case1, x1y, ktSelect(case2, zero, ktSelect(case3, x3y, zero)));
+    ktFloat4 solved = _mm_or_ps(_mm_or_ps(case1, case2), _mm_or_ps(case3, case4));
+
+    ktFloat4 dx = _mm_sub_ps(xx, ax);
+    ktFloat4 dy = _mm_sub_ps(xy, ay);
+    ktVec2x4 P1 = ktScale(dx, normal);
+    ktVec2x4 P2 = ktScale(dy, normal);
+    ktVec2x4 P = {_mm_add_ps(P1.x, P2.x), _mm_add_ps(P1.y, P2.y)};
+
+    ktBodyx4 newA, newB;
+    ktVec2x4 PA = ktScale(m.mA, P);
+    newA.v.x = _mm_sub_ps(A->v.x, PA.x);
+    newA.v.y = _mm_sub_ps(A->v.y, PA.y);
+    newA.w =
+        _mm_sub_ps(A->w, _mm_mul_ps(m.iA, _mm_add_ps(ktCross(p1->rA, P1), ktCross(p2->rA, P2))));
+    ktVec2x4 PB = ktScale(m.mB, P);
+    newB.v.x = _mm_add_ps(B->v.x, PB.x);
+    newB.v.y = _mm_add_ps(B->v.y, PB.y);
+    newB.w =
+        _mm_add_ps(B->w, _mm_mul_ps(m.iB, _mm_add_ps(ktCross(p1->rB, P1), ktCross(p2->rB, P2))));
+
+    // With no admissible case (only through round-off) nothing is applied.
+    A->v.x = ktSelect(solved, newA.v.x, A->v.x);
+    A->v.y = ktSelect(solved, newA.v.y, A->v.y);
+    A->w = ktSelect(solved, newA.w, A->w);
+    B->v.x = ktSelect(solved, newB.v.x, B->v.x);
+    B->v.y = ktSelect(solved, newB.v.y, B->v.y);
+    B->w = ktSelect(solved, newB.w, B->w);
+    p1->normalImpulse = ktSelect(solved, xx, ax);
+    p2->normalImpulse = ktSelect(solved, xy, ay);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------- the iteration
+
+void ktSolveVelocityFour(ktContactVelocityConstraint* const c[4], ktVelocity* velocities)
+{
+    typedef const ktContactVelocityConstraint& C;
+    const int indexA[4] = {c[0]->indexA, c[1]->indexA, c[2]->indexA, c[3]->indexA};
+    const int indexB[4] = {c[0]->indexB, c[1]->indexB, c[2]->indexB, c[3]->indexB};
+
+    ktMassesx4 m;
+    m.mA = ktGather(c, [](C k) { return k.invMassA; });
+    m.iA = ktGather(c, [](C k) { return k.invIA; });
+    m.mB = ktGather(c, [](C k) { return k.invMassB; });
+    m.iB = ktGather(c, [](C k) { return k.invIB; });
+
+    ktVec2x4 normal;
+    normal.x = ktGather(c, [](C k) { return k.normal.x; });
+    normal.y = ktGather(c, [](C k) { return k.normal.y; });
+    ktVec2x4 tangent = {normal.y, ktNeg(normal.x)};
+    ktFloat4 friction = ktGather(c, [](C k) { return k.friction; });
+    ktFloat4 tangentSpeed = ktGather(c, [](C k) { return k.tangentSpeed; });
+
+    ktBodyx4 A = ktLoadBodies(velocities, indexA);
+    ktBodyx4 B = ktLoadBodies(velocities, indexB);
+    ktPointx4 p1 = ktLoadPoint(c, 0);
+    ktPointx4 p2 = ktLoadPoint(c, 1);
+
+    // Friction first, then the normal, as in the scalar iteration.
+    ktSolveFriction(m, tangent, tangentSpeed, friction, &p1, &A, &B);
+    ktSolveFriction(m, tangent, tangentSpeed, friction, &p2, &A, &B);
+    ktSolveNormalBlock(c, m, normal, &p1, &p2, &A, &B);
+
+    alignas(16) float t1[4], t2[4], n1[4], n2[4];
+    _mm_store_ps(t1, p1.tangentImpulse);
+    _mm_store_ps(t2, p2.tangentImpulse);
+    _mm_store_ps(n1, p1.normalImpulse);
+    _mm_store_ps(n2, p2.normalImpulse);
+    for (int l = 0; l < 4; ++l)
+    {
+        c[l]->points[0].tangentImpulse = t1[l];
+        c[l]->points[1].tangentImpulse = t2[l];
+        c[l]->points[0].normalImpulse = n1[l];
+        c[l]->points[1].normalImpulse = n2[l];
+    }
+
+    ktStoreBodies(A, velocities, indexA);
+    ktStoreBodies(B, velocities, indexB);
+}
+
+#endif

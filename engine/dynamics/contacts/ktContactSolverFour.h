@@ -1,0 +1,20 @@
+// The velocity iteration of four two-point contact constraints at once, one per lane of a 4-wide
+// SIMD register. The four must share no body. Every lane performs the scalar solver's operations
+// on single floats in the scalar solver's order (lane-wise adds, products, minima and maxima are
+// the same IEEE operations), and the case choice of the block solver is a lane mask instead of a
+// branch, so the results are the scalar solver's bits.
+#ifndef KT_CONTACT_SOLVER_FOUR_H
+#define KT_CONTACT_SOLVER_FOUR_H
+
+#include "dynamics/contacts/ktContactSolver.h"
+
+#if defined(__SSE2__)
+#define KT_CONTACT_SOLVER_FOUR 1
+#else
+#define KT_CONTACT_SOLVER_FOUR 0
+#endif
+
+/// One velocity iteration of constraints c[0..3] (two points each, no shared body) on velocities.
+void ktSolveVelocityFour(ktContactVelocityConstraint* const c[4], ktVelocity* velocities);
+
+#endif

@@ -1,0 +1,127 @@
+// The four-lane velocity iteration against the scalar one, constraint by constraint: on seeded
+// random two-point constraints it must give the scalar iteration's bits in every lane, through
+// every case of the block solver.
+#include "dynamics/contacts/ktContactSolver.h"
+#include "dynamics/contacts/ktContactSolverFour.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#if KT_CONTACT_SOLVER_FOUR
+
+namespace
+{
+
+class Random
+{
+public:
+    explicit Random(uint32_t seed) : m_rng(seed) {}
+    float Uniform(float lo, float hi)
+    {
+        return lo + (hi - lo) * std::uniform_real_distribution<float>(0.0f, 1.0f)(m_rng);
+    }
+    bool Chance(float p) { return Uniform(0.0f, 1.0f) < p; }
+
+private:
+    std::mt19937 m_rng;
+};
+
+ktContactVelocityConstraint RandomConstraint(Random* r, int indexA, int indexB)
+{
+    ktContactVelocityConstraint vc;
+    std::memset(&vc, 0, sizeof vc);
+    float angle = r->Uniform(-3.2f, 3.2f);
+    vc.normal.Set(std::cos(angle), std::sin(angle));
+    vc.indexA = indexA;
+    vc.indexB = indexB;
+    // A static side now and then: zero mass and inertia.
+    bool staticA = r->Chance(0.2f);
+    vc.invMassA = staticA ? 0.0f : r->Uniform(0.1f, 2.0f);
+    vc.invIA = staticA ? 0.0f : r->Uniform(0.1f, 6.0f);
+    vc.invMassB = r->Uniform(0.1f, 2.0f);
+    vc.invIB = r->Uniform(0.1f, 6.0f);
+    vc.friction = r->Uniform(0.0f, 1.0f);
+    vc.restitution = 0.0f;
+    vc.tangentSpeed = r->Chance(0.2f) ? r->Uniform(-2.0f, 2.0f) : 0.0f;
+    vc.pointCount = 2;
+    for (ktVelocityConstraintPoint& p : vc.points)
+    {
+        p.rA.Set(r->Uniform(-1.0f, 1.0f), r->Uniform(-1.0f, 1.0f));
+        p.rB.Set(r->Uniform(-1.0f, 1.0f), r->Uniform(-1.0f, 1.0f));
+        p.normalImpulse = r->Chance(0.3f) ? 0.0f : r->Uniform(0.0f, 3.0f);
+        p.tangentImpulse = r->Uniform(-1.0f, 1.0f);
+        p.normalMass = r->Uniform(0.05f, 2.0f);
+        p.tangentMass = r->Uniform(0.05f, 2.0f);
+        p.velocityBias = r->Chance(0.3f) ? r->Uniform(0.0f, 2.0f) : 0.0f;
+    }
+    // K symmetric positive definite-ish, normalMass its inverse, as the initialisation builds them;
+    // round-off and the odd skewed matrix make the other cases of the block solver happen too.
+    float k11 = r->Uniform(0.5f, 4.0f), k22 = r->Uniform(0.5f, 4.0f);
+    float k12 = r->Uniform(-0.9f, 0.9f) * std::sqrt(k11 * k22);
+    vc.K.col1.Set(k11, k12);
+    vc.K.col2.Set(k12, k22);
+    vc.normalMass = vc.K.GetInverse();
+    if (r->Chance(0.1f))
+    {
+        vc.normalMass.col1.y = r->Uniform(-3.0f, 3.0f);
+    }
+    return vc;
+}
+
+TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
+{
+    Random r(424242u);
+    int caseCount[4] = {0, 0, 0, 0}; // both points push, only the first, only the second, neither
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        ktVelocity velocities[8];
+        for (ktVelocity& v : velocities)
+        {
+            v.v.Set(r.Uniform(-5.0f, 5.0f), r.Uniform(-5.0f, 5.0f));
+            v.w = r.Uniform(-5.0f, 5.0f);
+        }
+        ktContactVelocityConstraint lanes[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            lanes[l] = RandomConstraint(&r, 2 * l, 2 * l + 1);
+        }
+
+        ktVelocity scalarVelocities[8];
+        std::memcpy(scalarVelocities, velocities, sizeof velocities);
+        ktContactVelocityConstraint scalarLanes[4];
+        std::memcpy(scalarLanes, lanes, sizeof lanes);
+
+        ktContactVelocityConstraint* const four[4] = {lanes + 0, lanes + 1, lanes + 2, lanes + 3};
+        for (int iteration = 0; iteration < 3; ++iteration)
+        {
+            ktSolveVelocityFour(four, velocities);
+            for (ktContactVelocityConstraint& vc : scalarLanes)
+            {
+                ktSolveVelocityOne(&vc, scalarVelocities);
+            }
+        }
+
+        ASSERT_EQ(0, std::memcmp(velocities, scalarVelocities, sizeof velocities))
+            << "trial " << trial;
+        for (int l = 0; l < 4; ++l)
+        {
+            ASSERT_EQ(0,
+                      std::memcmp(lanes[l].points, scalarLanes[l].points, sizeof lanes[l].points))
+                << "trial " << trial << " lane " << l;
+            float n1 = lanes[l].points[0].normalImpulse;
+            float n2 = lanes[l].points[1].normalImpulse;
+            ++caseCount[n1 > 0.0f ? (n2 > 0.0f ? 0 : 1) : (n2 > 0.0f ? 2 : 3)];
+        }
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_GT(caseCount[c], 50) << "case " << c << " barely exercised";
+    }
+}
+
+} // namespace
+
+#endif
