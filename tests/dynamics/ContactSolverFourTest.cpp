@@ -1,6 +1,6 @@
-// The four-lane velocity iteration against the scalar one, constraint by constraint: on seeded
-// random two-point constraints it must give the scalar iteration's bits in every lane, through
-// every case of the block solver.
+// The four-lane velocity iteration and position pass against the scalar ones, constraint by
+// constraint: on seeded random two-point constraints they must give the scalar bits in every lane,
+// through every case of the block solver and both manifold types.
 #include "dynamics/contacts/ktContactSolver.h"
 #include "dynamics/contacts/ktContactSolverFour.h"
 
@@ -120,6 +120,89 @@ TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
     {
         EXPECT_GT(caseCount[c], 50) << "case " << c << " barely exercised";
     }
+}
+
+ktContactPositionConstraint RandomPositionConstraint(Random* r, int indexA, int indexB,
+                                                     ktManifold::Type type)
+{
+    ktContactPositionConstraint pc;
+    std::memset(&pc, 0, sizeof pc);
+    pc.indexA = indexA;
+    pc.indexB = indexB;
+    bool staticA = r->Chance(0.2f);
+    pc.invMassA = staticA ? 0.0f : r->Uniform(0.1f, 2.0f);
+    pc.invIA = staticA ? 0.0f : r->Uniform(0.1f, 6.0f);
+    pc.invMassB = r->Uniform(0.1f, 2.0f);
+    pc.invIB = r->Uniform(0.1f, 6.0f);
+    pc.localCenterA.Set(r->Uniform(-0.5f, 0.5f), r->Uniform(-0.5f, 0.5f));
+    pc.localCenterB.Set(r->Uniform(-0.5f, 0.5f), r->Uniform(-0.5f, 0.5f));
+    float angle = r->Uniform(-3.2f, 3.2f);
+    pc.localNormal.Set(std::cos(angle), std::sin(angle));
+    pc.localPoint.Set(r->Uniform(-1.0f, 1.0f), r->Uniform(-1.0f, 1.0f));
+    for (ktVec2& p : pc.localPoints)
+    {
+        p.Set(r->Uniform(-1.0f, 1.0f), r->Uniform(-1.0f, 1.0f));
+    }
+    pc.type = type;
+    pc.radiusA = r->Chance(0.5f) ? 0.01f : 0.0f;
+    pc.radiusB = 0.01f;
+    pc.pointCount = 2;
+    return pc;
+}
+
+TEST(ContactSolverFour, PositionPassGivesTheScalarBitsInEveryLane)
+{
+    Random r(777u);
+    int corrected = 0;
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        ktManifold::Type type = r.Chance(0.5f) ? ktManifold::e_faceA : ktManifold::e_faceB;
+        ktPosition positions[8];
+        ktBodyRotation rotations[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            positions[i].c.Set(r.Uniform(-2.0f, 2.0f), r.Uniform(-2.0f, 2.0f));
+            positions[i].a = r.Uniform(-4.0f, 4.0f);
+            // Entries as the cache keeps them: an angle and its rotation.
+            float cached = r.Chance(0.5f) ? positions[i].a : 12345.0f;
+            std::memcpy(&rotations[i].angleBits, &cached, sizeof cached);
+            rotations[i].q.Set(cached);
+        }
+        ktContactPositionConstraint lanes[4];
+        bool skip[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            lanes[l] = RandomPositionConstraint(&r, 2 * l, 2 * l + 1, type);
+            skip[l] = r.Chance(0.15f);
+        }
+
+        ktPosition scalarPositions[8];
+        std::memcpy(scalarPositions, positions, sizeof positions);
+        ktBodyRotation scalarRotations[8];
+        std::memcpy(scalarRotations, rotations, sizeof rotations);
+
+        const ktContactPositionConstraint* const four[4] = {lanes + 0, lanes + 1, lanes + 2,
+                                                            lanes + 3};
+        float separations[2][4];
+        ktSolvePositionFour(four, skip, positions, rotations, 0.2f, separations);
+        for (int l = 0; l < 4; ++l)
+        {
+            if (skip[l])
+            {
+                continue;
+            }
+            float scalarMin = 0.0f;
+            ktSolvePositionOne(lanes + l, scalarPositions, scalarRotations, 0.2f, -1, -1,
+                               &scalarMin);
+            float wideMin = ktMin(ktMin(0.0f, separations[0][l]), separations[1][l]);
+            ASSERT_EQ(0, std::memcmp(&scalarMin, &wideMin, sizeof wideMin))
+                << "trial " << trial << " lane " << l;
+            corrected += scalarMin < -kt_linearSlop ? 1 : 0;
+        }
+        ASSERT_EQ(0, std::memcmp(positions, scalarPositions, sizeof positions))
+            << "trial " << trial;
+    }
+    EXPECT_GT(corrected, 1000) << "too few lanes needed a correction";
 }
 
 } // namespace

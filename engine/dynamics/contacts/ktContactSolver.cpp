@@ -29,21 +29,6 @@ ktBodyRotation ktUnusedRotation()
     return unused;
 }
 
-// The rotation at `angle` of island body `index`, computed only when the body's entry holds
-// another angle. The cached value is the one ktRotation::Set computes, so it is the same bits.
-const ktRotation& ktCachedRotation(ktBodyRotation* cache, int index, float angle)
-{
-    uint32_t bits;
-    memcpy(&bits, &angle, sizeof bits);
-    ktBodyRotation* entry = cache + index;
-    if (entry->angleBits != bits)
-    {
-        entry->angleBits = bits;
-        entry->q.Set(angle);
-    }
-    return entry->q;
-}
-
 // The transform of a body whose centre of mass c and rotation q are known.
 ktTransform ktTransformFromCenter(const ktVec2& c, const ktRotation& q, const ktVec2& localCenter)
 {
@@ -71,6 +56,19 @@ ktVec2 ktRelativeVelocity(const ktVec2& vA, float wA, const ktVec2& rA, const kt
 }
 
 } // namespace
+
+const ktRotation& ktCachedRotation(ktBodyRotation* cache, int index, float angle)
+{
+    uint32_t bits;
+    memcpy(&bits, &angle, sizeof bits);
+    ktBodyRotation* entry = cache + index;
+    if (entry->angleBits != bits)
+    {
+        entry->angleBits = bits;
+        entry->q.Set(angle);
+    }
+    return entry->q;
+}
 
 // ---------------------------------------------------------------------------------- construction
 
@@ -120,7 +118,12 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
     m_levels = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
     m_plan = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
     m_groups = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
+    m_positionPlan =
+        static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
+    m_positionGroups =
+        static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
     m_planCount = -1;
+    m_positionPlanCount = 0;
     m_rotations = static_cast<ktBodyRotation*>(
         m_allocator->Allocate(bodyCapacity * static_cast<int>(sizeof(ktBodyRotation))));
     if (bodyCapacity > 0)
@@ -136,6 +139,8 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
 ktContactSolver::~ktContactSolver()
 {
     m_allocator->Free(m_rotations);
+    m_allocator->Free(m_positionGroups);
+    m_allocator->Free(m_positionPlan);
     m_allocator->Free(m_groups);
     m_allocator->Free(m_plan);
     m_allocator->Free(m_levels);
@@ -225,6 +230,59 @@ int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
     return first;
 }
 
+namespace
+{
+
+// Lays a pass out from the visiting order: within each level the constraints of one lane class
+// (laneClass(i) is 0 or 1; -1 for none) four at a time as groups, the rest one by one; within a
+// level any order gives the same bits. Writes plan entries (a constraint index, or -1 - g for group
+// g, whose constraints are groups[4g .. 4g + 3]) and returns their number.
+template <typename LaneClass>
+int ktPlanPass(const int* order, const int* levels, int count, LaneClass laneClass, int* plan,
+               int* groups)
+{
+    int planCount = 0;
+    int groupCount = 0;
+    int k = 0;
+    while (k < count)
+    {
+        int level = levels[k];
+        int pending[2][4];
+        int pendingCount[2] = {0, 0};
+        for (; k < count && levels[k] == level; ++k)
+        {
+            int i = order[k];
+            int lane = KT_CONTACT_SOLVER_FOUR ? laneClass(i) : -1;
+            if (lane < 0)
+            {
+                plan[planCount++] = i;
+                continue;
+            }
+            pending[lane][pendingCount[lane]++] = i;
+            if (pendingCount[lane] == 4)
+            {
+                for (int l = 0; l < 4; ++l)
+                {
+                    groups[4 * groupCount + l] = pending[lane][l];
+                }
+                plan[planCount++] = -1 - groupCount;
+                ++groupCount;
+                pendingCount[lane] = 0;
+            }
+        }
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            for (int l = 0; l < pendingCount[lane]; ++l)
+            {
+                plan[planCount++] = pending[lane][l];
+            }
+        }
+    }
+    return planCount;
+}
+
+} // namespace
+
 void ktContactSolver::Order()
 {
     ktSolverOrder order(m_bodyCapacity, m_count, m_allocator);
@@ -234,45 +292,23 @@ void ktContactSolver::Order()
     }
     order.Write(m_order, m_levels);
     m_planCount = -1;
+
+    // Position constraints keep their point counts; a group holds one manifold type.
+    const ktContactPositionConstraint* pcs = m_positionConstraints;
+    m_positionPlanCount = ktPlanPass(
+        m_order, m_levels, m_count,
+        [pcs](int i) {
+            return pcs[i].pointCount != 2 ? -1 : pcs[i].type == ktManifold::e_faceA ? 0 : 1;
+        },
+        m_positionPlan, m_positionGroups);
 }
 
 void ktContactSolver::BuildPlan()
 {
-    // Within a level any order gives the same bits, so each level's two-point constraints are
-    // taken four at a time and the rest one by one.
-    m_planCount = 0;
-    int groupCount = 0;
-    int k = 0;
-    while (k < m_count)
-    {
-        int level = m_levels[k];
-        int pending[4];
-        int pendingCount = 0;
-        for (; k < m_count && m_levels[k] == level; ++k)
-        {
-            int i = m_order[k];
-            if (KT_CONTACT_SOLVER_FOUR == 0 || m_velocityConstraints[i].pointCount != 2)
-            {
-                m_plan[m_planCount++] = i;
-                continue;
-            }
-            pending[pendingCount++] = i;
-            if (pendingCount == 4)
-            {
-                for (int l = 0; l < 4; ++l)
-                {
-                    m_groups[4 * groupCount + l] = pending[l];
-                }
-                m_plan[m_planCount++] = -1 - groupCount;
-                ++groupCount;
-                pendingCount = 0;
-            }
-        }
-        for (int l = 0; l < pendingCount; ++l)
-        {
-            m_plan[m_planCount++] = pending[l];
-        }
-    }
+    const ktContactVelocityConstraint* vcs = m_velocityConstraints;
+    m_planCount = ktPlanPass(
+        m_order, m_levels, m_count, [vcs](int i) { return vcs[i].pointCount == 2 ? 0 : -1; },
+        m_plan, m_groups);
 }
 
 // -------------------------------------------------------------------------- velocity constraints
@@ -646,98 +682,125 @@ struct ktMovingBodies
     bool Moves(int index) const { return indexA < 0 || index == indexA || index == indexB; }
 };
 
-// One Baumgarte pass over the position constraints of the islands not yet solved, in the
-// solver's order; lowers each island's entry of minSeparations to the worst separation found in
-// it. Each point's correction is capped and aims at kt_linearSlop of overlap, so that resting
-// contacts stay touching from step to step.
-void ktSolvePositionPass(const ktContactSolver& solver, const bool* solved, float* minSeparations,
-                         float baumgarte, ktMovingBodies moving)
-{
-    ktPosition* positions = solver.m_positions;
-    ktBodyRotation* rotations = solver.m_rotations;
-
-    for (int k = 0; k < solver.m_count; ++k)
-    {
-        const ktContactPositionConstraint* pc = solver.m_positionConstraints + solver.m_order[k];
-        if (solved[pc->island])
-        {
-            continue;
-        }
-        float minSeparation = minSeparations[pc->island];
-
-        int indexA = pc->indexA;
-        int indexB = pc->indexB;
-        ktVec2 localCenterA = pc->localCenterA;
-        ktVec2 localCenterB = pc->localCenterB;
-
-        float mA = 0.0f;
-        float iA = 0.0f;
-        if (moving.Moves(indexA))
-        {
-            mA = pc->invMassA;
-            iA = pc->invIA;
-        }
-
-        float mB = 0.0f;
-        float iB = 0.0f;
-        if (moving.Moves(indexB))
-        {
-            mB = pc->invMassB;
-            iB = pc->invIB;
-        }
-
-        ktVec2 cA = positions[indexA].c;
-        float aA = positions[indexA].a;
-        ktVec2 cB = positions[indexB].c;
-        float aB = positions[indexB].a;
-
-        for (int j = 0; j < pc->pointCount; ++j)
-        {
-            ktTransform xfA =
-                ktTransformFromCenter(cA, ktCachedRotation(rotations, indexA, aA), localCenterA);
-            ktTransform xfB =
-                ktTransformFromCenter(cB, ktCachedRotation(rotations, indexB, aB), localCenterB);
-
-            ktPositionSolverManifold psm;
-            psm.Initialize(pc, xfA, xfB, j);
-            ktVec2 normal = psm.normal;
-            ktVec2 point = psm.point;
-            float separation = psm.separation;
-
-            ktVec2 rA = point - cA;
-            ktVec2 rB = point - cB;
-
-            minSeparation = ktMin(minSeparation, separation);
-
-            float C =
-                ktClamp(baumgarte * (separation + kt_linearSlop), -kt_maxLinearCorrection, 0.0f);
-
-            float rnA = ktCross(rA, normal);
-            float rnB = ktCross(rB, normal);
-            float K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
-            float impulse = K > 0.0f ? -C / K : 0.0f;
-
-            ktVec2 P = impulse * normal;
-
-            cA -= mA * P;
-            aA -= iA * ktCross(rA, P);
-            cB += mB * P;
-            aB += iB * ktCross(rB, P);
-        }
-
-        positions[indexA].c = cA;
-        positions[indexA].a = aA;
-        positions[indexB].c = cB;
-        positions[indexB].a = aB;
-        minSeparations[pc->island] = minSeparation;
-    }
-}
-
 } // namespace
+
+// Each point's correction is capped and aims at kt_linearSlop of overlap, so that resting contacts
+// stay touching from step to step.
+void ktSolvePositionOne(const ktContactPositionConstraint* pc, ktPosition* positions,
+                        ktBodyRotation* rotations, float baumgarte, int movingA, int movingB,
+                        float* minSeparationOut)
+{
+    const ktMovingBodies moving{movingA, movingB};
+    float minSeparation = *minSeparationOut;
+    int indexA = pc->indexA;
+    int indexB = pc->indexB;
+    ktVec2 localCenterA = pc->localCenterA;
+    ktVec2 localCenterB = pc->localCenterB;
+
+    float mA = 0.0f;
+    float iA = 0.0f;
+    if (moving.Moves(indexA))
+    {
+        mA = pc->invMassA;
+        iA = pc->invIA;
+    }
+
+    float mB = 0.0f;
+    float iB = 0.0f;
+    if (moving.Moves(indexB))
+    {
+        mB = pc->invMassB;
+        iB = pc->invIB;
+    }
+
+    ktVec2 cA = positions[indexA].c;
+    float aA = positions[indexA].a;
+    ktVec2 cB = positions[indexB].c;
+    float aB = positions[indexB].a;
+
+    for (int j = 0; j < pc->pointCount; ++j)
+    {
+        ktTransform xfA =
+            ktTransformFromCenter(cA, ktCachedRotation(rotations, indexA, aA), localCenterA);
+        ktTransform xfB =
+            ktTransformFromCenter(cB, ktCachedRotation(rotations, indexB, aB), localCenterB);
+
+        ktPositionSolverManifold psm;
+        psm.Initialize(pc, xfA, xfB, j);
+        ktVec2 normal = psm.normal;
+        ktVec2 point = psm.point;
+        float separation = psm.separation;
+
+        ktVec2 rA = point - cA;
+        ktVec2 rB = point - cB;
+
+        minSeparation = ktMin(minSeparation, separation);
+
+        float C = ktClamp(baumgarte * (separation + kt_linearSlop), -kt_maxLinearCorrection, 0.0f);
+
+        float rnA = ktCross(rA, normal);
+        float rnB = ktCross(rB, normal);
+        float K = mA + mB + iA * rnA * rnA + iB * rnB * rnB;
+        float impulse = K > 0.0f ? -C / K : 0.0f;
+
+        ktVec2 P = impulse * normal;
+
+        cA -= mA * P;
+        aA -= iA * ktCross(rA, P);
+        cB += mB * P;
+        aB += iB * ktCross(rB, P);
+    }
+
+    positions[indexA].c = cA;
+    positions[indexA].a = aA;
+    positions[indexB].c = cB;
+    positions[indexB].a = aB;
+    *minSeparationOut = minSeparation;
+}
 
 void ktContactSolver::SolvePositionConstraints(const bool* solved, float* minSeparations)
 {
-    ktSolvePositionPass(*this, solved, minSeparations, kt_baumgarte, ktMovingBodies{-1, -1});
+    for (int k = 0; k < m_positionPlanCount; ++k)
+    {
+        int entry = m_positionPlan[k];
+#if KT_CONTACT_SOLVER_FOUR
+        if (entry < 0)
+        {
+            const int* group = m_positionGroups + 4 * (-1 - entry);
+            const ktContactPositionConstraint* four[4];
+            bool skip[4];
+            int skipped = 0;
+            for (int l = 0; l < 4; ++l)
+            {
+                four[l] = m_positionConstraints + group[l];
+                skip[l] = solved[four[l]->island];
+                skipped += skip[l] ? 1 : 0;
+            }
+            if (skipped == 4)
+            {
+                continue;
+            }
+            float separations[2][4];
+            ktSolvePositionFour(four, skip, m_positions, m_rotations, kt_baumgarte, separations);
+            for (int l = 0; l < 4; ++l)
+            {
+                if (skip[l] == false)
+                {
+                    float& minSeparation = minSeparations[four[l]->island];
+                    minSeparation = ktMin(minSeparation, separations[0][l]);
+                    minSeparation = ktMin(minSeparation, separations[1][l]);
+                }
+            }
+            continue;
+        }
+#endif
+        const ktContactPositionConstraint* pc = m_positionConstraints + entry;
+        if (solved[pc->island] == false)
+        {
+            ktSolvePositionOne(pc, m_positions, m_rotations, kt_baumgarte, -1, -1,
+                               minSeparations + pc->island);
+        }
+    }
 }
 
 bool ktContactSolver::SolvePositionConstraints()
@@ -750,10 +813,12 @@ bool ktContactSolver::SolvePositionConstraints()
 
 bool ktContactSolver::SolveTOIPositionConstraints(int toiIndexA, int toiIndexB)
 {
-    const bool solved = false;
     float minSeparation = 0.0f;
-    ktSolvePositionPass(*this, &solved, &minSeparation, kt_toiBaumgarte,
-                        ktMovingBodies{toiIndexA, toiIndexB});
+    for (int k = 0; k < m_count; ++k)
+    {
+        ktSolvePositionOne(m_positionConstraints + m_order[k], m_positions, m_rotations,
+                           kt_toiBaumgarte, toiIndexA, toiIndexB, &minSeparation);
+    }
 
     // The time of impact aims at a separation of 3 slops, so half that counts as converged.
     return minSeparation >= -1.5f * kt_linearSlop;

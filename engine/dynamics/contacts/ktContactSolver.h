@@ -92,9 +92,20 @@ struct ktBodyRotation
 
 // ---------------------------------------------------------------------------------------- solver
 
+/// The rotation at `angle` of body slot `index`, computed only when the slot's entry holds another
+/// angle. The cached value is the one ktRotation::Set computes, so it is the same bits.
+const ktRotation& ktCachedRotation(ktBodyRotation* cache, int index, float angle);
+
 /// One velocity iteration of one constraint on velocities (friction, then the normal), the step
 /// of the solver's velocity iterations.
 void ktSolveVelocityOne(ktContactVelocityConstraint* vc, ktVelocity* velocities);
+
+/// One position correction of one constraint at the current poses, lowering *minSeparation to the
+/// worst separation found: the step of the position passes. Only the bodies in slots movingA and
+/// movingB move, or all when movingA is negative.
+void ktSolvePositionOne(const ktContactPositionConstraint* pc, ktPosition* positions,
+                        ktBodyRotation* rotations, float baumgarte, int movingA, int movingB,
+                        float* minSeparation);
 
 /// Lives for one solve. Its arrays (the two constraint arrays, the visiting order and the rotation
 /// cache) come from the stack allocator and go back in reverse order when the solver is destroyed,
@@ -174,6 +185,11 @@ public:
     int* m_plan;
     int* m_groups;
     int m_planCount; ///< entries in m_plan; -1 while the plan is to be built
+    // The position pass's plan, in the same form, built with the order (groups hold one manifold
+    // type).
+    int* m_positionPlan;
+    int* m_positionGroups;
+    int m_positionPlanCount;
     int m_count;
     int m_capacity;
     int m_bodyCapacity;

@@ -1,4 +1,4 @@
-// Sections: lanes - friction - normal block - the iteration.
+// Sections: lanes - friction - normal block - the iteration - position correction.
 #include "dynamics/contacts/ktContactSolverFour.h"
 
 #if KT_CONTACT_SOLVER_FOUR
@@ -285,6 +285,174 @@ void ktSolveVelocityFour(ktContactVelocityConstraint* const c[4], ktVelocity* ve
 
     ktStoreBodies(A, velocities, indexA);
     ktStoreBodies(B, velocities, indexB);
+}
+
+// ---------------------------------------------------------------------------- position correction
+
+namespace
+{
+
+// A body's pose in four lanes: centre of mass, angle and the rotation at that angle.
+struct ktPosex4
+{
+    ktVec2x4 c;
+    ktFloat4 a;
+    ktFloat4 qs, qc;
+};
+
+// The lanes' rotations through the solver's cache, which computes each as ktRotation::Set does.
+void ktRotate(ktBodyRotation* rotations, const int index[4], ktPosex4* pose)
+{
+    alignas(16) float a[4], s[4], c[4];
+    _mm_store_ps(a, pose->a);
+    for (int l = 0; l < 4; ++l)
+    {
+        const ktRotation& q = ktCachedRotation(rotations, index[l], a[l]);
+        s[l] = q.s;
+        c[l] = q.c;
+    }
+    pose->qs = _mm_load_ps(s);
+    pose->qc = _mm_load_ps(c);
+}
+
+// ktMul(q, v) and ktMul(xf, v) with xf.p = c - ktMul(q, localCenter), as the scalar pass builds
+// the transform.
+ktVec2x4 ktRotateVector(const ktPosex4& pose, const ktVec2x4& v)
+{
+    return {_mm_sub_ps(_mm_mul_ps(pose.qc, v.x), _mm_mul_ps(pose.qs, v.y)),
+            _mm_add_ps(_mm_mul_ps(pose.qs, v.x), _mm_mul_ps(pose.qc, v.y))};
+}
+
+ktVec2x4 ktTransformPoint(const ktPosex4& pose, const ktVec2x4& localCenter, const ktVec2x4& v)
+{
+    ktVec2x4 offset = ktRotateVector(pose, localCenter);
+    ktVec2x4 p = {_mm_sub_ps(pose.c.x, offset.x), _mm_sub_ps(pose.c.y, offset.y)};
+    ktVec2x4 r = ktRotateVector(pose, v);
+    return {_mm_add_ps(r.x, p.x), _mm_add_ps(r.y, p.y)};
+}
+
+} // namespace
+
+void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bool skip[4],
+                         ktPosition* positions, ktBodyRotation* rotations, float baumgarte,
+                         float separations[2][4])
+{
+    typedef const ktContactPositionConstraint& C;
+    const int indexA[4] = {c[0]->indexA, c[1]->indexA, c[2]->indexA, c[3]->indexA};
+    const int indexB[4] = {c[0]->indexB, c[1]->indexB, c[2]->indexB, c[3]->indexB};
+    auto gather = [&c](auto field)
+    { return _mm_setr_ps(field(*c[0]), field(*c[1]), field(*c[2]), field(*c[3])); };
+
+    ktFloat4 mA = gather([](C k) { return k.invMassA; });
+    ktFloat4 iA = gather([](C k) { return k.invIA; });
+    ktFloat4 mB = gather([](C k) { return k.invMassB; });
+    ktFloat4 iB = gather([](C k) { return k.invIB; });
+    ktVec2x4 localCenterA = {gather([](C k) { return k.localCenterA.x; }),
+                             gather([](C k) { return k.localCenterA.y; })};
+    ktVec2x4 localCenterB = {gather([](C k) { return k.localCenterB.x; }),
+                             gather([](C k) { return k.localCenterB.y; })};
+    ktVec2x4 localNormal = {gather([](C k) { return k.localNormal.x; }),
+                            gather([](C k) { return k.localNormal.y; })};
+    ktVec2x4 localPoint = {gather([](C k) { return k.localPoint.x; }),
+                           gather([](C k) { return k.localPoint.y; })};
+    ktFloat4 radiusA = gather([](C k) { return k.radiusA; });
+    ktFloat4 radiusB = gather([](C k) { return k.radiusB; });
+    bool faceA = c[0]->type == ktManifold::e_faceA;
+
+    ktPosex4 A, B;
+    A.c.x = _mm_setr_ps(positions[indexA[0]].c.x, positions[indexA[1]].c.x,
+                        positions[indexA[2]].c.x, positions[indexA[3]].c.x);
+    A.c.y = _mm_setr_ps(positions[indexA[0]].c.y, positions[indexA[1]].c.y,
+                        positions[indexA[2]].c.y, positions[indexA[3]].c.y);
+    A.a = _mm_setr_ps(positions[indexA[0]].a, positions[indexA[1]].a, positions[indexA[2]].a,
+                      positions[indexA[3]].a);
+    B.c.x = _mm_setr_ps(positions[indexB[0]].c.x, positions[indexB[1]].c.x,
+                        positions[indexB[2]].c.x, positions[indexB[3]].c.x);
+    B.c.y = _mm_setr_ps(positions[indexB[0]].c.y, positions[indexB[1]].c.y,
+                        positions[indexB[2]].c.y, positions[indexB[3]].c.y);
+    B.a = _mm_setr_ps(positions[indexB[0]].a, positions[indexB[1]].a, positions[indexB[2]].a,
+                      positions[indexB[3]].a);
+
+    const ktFloat4 zero = _mm_setzero_ps();
+    for (int j = 0; j < 2; ++j)
+    {
+        // A skipped lane's bodies are not touched, so looking their rotations up changes nothing
+        // but the cache, which only ever holds what ktRotation::Set gives.
+        ktRotate(rotations, indexA, &A);
+        ktRotate(rotations, indexB, &B);
+
+        ktVec2x4 clipLocal = {gather([j](C k) { return k.localPoints[j].x; }),
+                              gather([j](C k) { return k.localPoints[j].y; })};
+        ktVec2x4 normal, planePoint, clipPoint;
+        if (faceA)
+        {
+            normal = ktRotateVector(A, localNormal);
+            planePoint = ktTransformPoint(A, localCenterA, localPoint);
+            clipPoint = ktTransformPoint(B, localCenterB, clipLocal);
+        }
+        else
+        {
+            normal = ktRotateVector(B, localNormal);
+            planePoint = ktTransformPoint(B, localCenterB, localPoint);
+            clipPoint = ktTransformPoint(A, localCenterA, clipLocal);
+        }
+        ktVec2x4 gap = {_mm_sub_ps(clipPoint.x, planePoint.x),
+                        _mm_sub_ps(clipPoint.y, planePoint.y)};
+        ktFloat4 separation = _mm_sub_ps(_mm_sub_ps(ktDot(gap, normal), radiusA), radiusB);
+        if (faceA == false)
+        {
+            // Point the normal from A to B.
+            normal = {ktNeg(normal.x), ktNeg(normal.y)};
+        }
+        _mm_storeu_ps(separations[j], separation);
+
+        ktVec2x4 rA = {_mm_sub_ps(clipPoint.x, A.c.x), _mm_sub_ps(clipPoint.y, A.c.y)};
+        ktVec2x4 rB = {_mm_sub_ps(clipPoint.x, B.c.x), _mm_sub_ps(clipPoint.y, B.c.y)};
+
+        ktFloat4 C =
+            _mm_max_ps(_mm_set1_ps(-kt_maxLinearCorrection),
+                       _mm_min_ps(_mm_mul_ps(_mm_set1_ps(baumgarte),
+                                             _mm_add_ps(separation, _mm_set1_ps(kt_linearSlop))),
+                                  zero));
+
+        ktFloat4 rnA = ktCross(rA, normal);
+        ktFloat4 rnB = ktCross(rB, normal);
+        ktFloat4 K =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(mA, mB), _mm_mul_ps(_mm_mul_ps(iA, rnA), rnA)),
+                       _mm_mul_ps(_mm_mul_ps(iB, rnB), rnB));
+        // The scalar pass divides only where K > 0; a lane with K <= 0 gets no impulse, and its
+        // quotient, whatever it is, is discarded.
+        ktFloat4 impulse = ktSelect(_mm_cmpgt_ps(K, zero), _mm_div_ps(ktNeg(C), K), zero);
+
+        ktVec2x4 P = ktScale(impulse, normal);
+        ktVec2x4 PA = ktScale(mA, P);
+        A.c.x = _mm_sub_ps(A.c.x, PA.x);
+        A.c.y = _mm_sub_ps(A.c.y, PA.y);
+        A.a = _mm_sub_ps(A.a, _mm_mul_ps(iA, ktCross(rA, P)));
+        ktVec2x4 PB = ktScale(mB, P);
+        B.c.x = _mm_add_ps(B.c.x, PB.x);
+        B.c.y = _mm_add_ps(B.c.y, PB.y);
+        B.a = _mm_add_ps(B.a, _mm_mul_ps(iB, ktCross(rB, P)));
+    }
+
+    alignas(16) float acx[4], acy[4], aa[4], bcx[4], bcy[4], ba[4];
+    _mm_store_ps(acx, A.c.x);
+    _mm_store_ps(acy, A.c.y);
+    _mm_store_ps(aa, A.a);
+    _mm_store_ps(bcx, B.c.x);
+    _mm_store_ps(bcy, B.c.y);
+    _mm_store_ps(ba, B.a);
+    for (int l = 0; l < 4; ++l)
+    {
+        if (skip[l])
+        {
+            continue;
+        }
+        positions[indexA[l]].c.Set(acx[l], acy[l]);
+        positions[indexA[l]].a = aa[l];
+        positions[indexB[l]].c.Set(bcx[l], bcy[l]);
+        positions[indexB[l]].a = ba[l];
+    }
 }
 
 #endif
