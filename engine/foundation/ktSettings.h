@@ -94,6 +94,14 @@ void ktFree(void* mem);
 /// printf-style text to standard output: no prefix, no newline added, no flush.
 void ktLog(const char* format, ...);
 
+/// Asks the compiler to inline a hot kernel even where its size would keep it out of line: the
+/// solver loops call their per-constraint kernels once per constraint and iteration.
+#if defined(__GNUC__)
+#define KT_FORCE_INLINE inline __attribute__((always_inline))
+#else
+#define KT_FORCE_INLINE inline
+#endif
+
 /// Contract checks. A debug build stops at a broken contract with a message that names it; a
 /// release build (NDEBUG) compiles the check out and behaves exactly as the engine describes.
 #ifdef NDEBUG

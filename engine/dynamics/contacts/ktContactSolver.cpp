@@ -604,6 +604,7 @@ void ktContactSolver::SolveVelocityConstraints()
             continue;
         }
 #endif
+        // Left a call: inlined into this loop, the kernel measured slower (register pressure).
         ktSolveVelocityOne(m_velocityConstraints + entry, m_velocities);
     }
 }
@@ -682,15 +683,12 @@ struct ktMovingBodies
     bool Moves(int index) const { return indexA < 0 || index == indexA || index == indexB; }
 };
 
-} // namespace
-
 // Each point's correction is capped and aims at kt_linearSlop of overlap, so that resting contacts
 // stay touching from step to step.
-void ktSolvePositionOne(const ktContactPositionConstraint* pc, ktPosition* positions,
-                        ktBodyRotation* rotations, float baumgarte, int movingA, int movingB,
-                        float* minSeparationOut)
+KT_FORCE_INLINE void ktPositionKernel(const ktContactPositionConstraint* pc, ktPosition* positions,
+                                      ktBodyRotation* rotations, float baumgarte,
+                                      ktMovingBodies moving, float* minSeparationOut)
 {
-    const ktMovingBodies moving{movingA, movingB};
     float minSeparation = *minSeparationOut;
     int indexA = pc->indexA;
     int indexB = pc->indexB;
@@ -758,6 +756,16 @@ void ktSolvePositionOne(const ktContactPositionConstraint* pc, ktPosition* posit
     *minSeparationOut = minSeparation;
 }
 
+} // namespace
+
+void ktSolvePositionOne(const ktContactPositionConstraint* pc, ktPosition* positions,
+                        ktBodyRotation* rotations, float baumgarte, int movingA, int movingB,
+                        float* minSeparation)
+{
+    ktPositionKernel(pc, positions, rotations, baumgarte, ktMovingBodies{movingA, movingB},
+                     minSeparation);
+}
+
 void ktContactSolver::SolvePositionConstraints(const bool* solved, float* minSeparations)
 {
     for (int k = 0; k < m_positionPlanCount; ++k)
@@ -797,8 +805,8 @@ void ktContactSolver::SolvePositionConstraints(const bool* solved, float* minSep
         const ktContactPositionConstraint* pc = m_positionConstraints + entry;
         if (solved[pc->island] == false)
         {
-            ktSolvePositionOne(pc, m_positions, m_rotations, kt_baumgarte, -1, -1,
-                               minSeparations + pc->island);
+            ktPositionKernel(pc, m_positions, m_rotations, kt_baumgarte, ktMovingBodies{-1, -1},
+                             minSeparations + pc->island);
         }
     }
 }
@@ -816,8 +824,8 @@ bool ktContactSolver::SolveTOIPositionConstraints(int toiIndexA, int toiIndexB)
     float minSeparation = 0.0f;
     for (int k = 0; k < m_count; ++k)
     {
-        ktSolvePositionOne(m_positionConstraints + m_order[k], m_positions, m_rotations,
-                           kt_toiBaumgarte, toiIndexA, toiIndexB, &minSeparation);
+        ktPositionKernel(m_positionConstraints + m_order[k], m_positions, m_rotations,
+                         kt_toiBaumgarte, ktMovingBodies{toiIndexA, toiIndexB}, &minSeparation);
     }
 
     // The time of impact aims at a separation of 3 slops, so half that counts as converged.
