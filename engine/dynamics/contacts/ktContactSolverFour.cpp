@@ -13,7 +13,8 @@ namespace
 typedef __m128 ktFloat4;
 
 // One field of the four constraints, lane l from constraint l.
-template <typename Field> ktFloat4 ktGather(ktContactVelocityConstraint* const c[4], Field field)
+template <typename Constraint, typename Field>
+ktFloat4 ktGather(Constraint* const c[4], Field field)
 {
     return _mm_setr_ps(field(*c[0]), field(*c[1]), field(*c[2]), field(*c[3]));
 }
@@ -300,6 +301,19 @@ struct ktPosex4
     ktFloat4 qs, qc;
 };
 
+// The centres and angles of the lanes' bodies; the rotations come with ktRotate.
+ktPosex4 ktLoadPose(const ktPosition* positions, const int index[4])
+{
+    ktPosex4 pose;
+    pose.c.x = _mm_setr_ps(positions[index[0]].c.x, positions[index[1]].c.x,
+                           positions[index[2]].c.x, positions[index[3]].c.x);
+    pose.c.y = _mm_setr_ps(positions[index[0]].c.y, positions[index[1]].c.y,
+                           positions[index[2]].c.y, positions[index[3]].c.y);
+    pose.a = _mm_setr_ps(positions[index[0]].a, positions[index[1]].a, positions[index[2]].a,
+                         positions[index[3]].a);
+    return pose;
+}
+
 // The lanes' rotations through the solver's cache, which computes each as ktRotation::Set does.
 void ktRotate(ktBodyRotation* rotations, const int index[4], ktPosex4* pose)
 {
@@ -340,38 +354,25 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
     typedef const ktContactPositionConstraint& C;
     const int indexA[4] = {c[0]->indexA, c[1]->indexA, c[2]->indexA, c[3]->indexA};
     const int indexB[4] = {c[0]->indexB, c[1]->indexB, c[2]->indexB, c[3]->indexB};
-    auto gather = [&c](auto field)
-    { return _mm_setr_ps(field(*c[0]), field(*c[1]), field(*c[2]), field(*c[3])); };
 
-    ktFloat4 mA = gather([](C k) { return k.invMassA; });
-    ktFloat4 iA = gather([](C k) { return k.invIA; });
-    ktFloat4 mB = gather([](C k) { return k.invMassB; });
-    ktFloat4 iB = gather([](C k) { return k.invIB; });
-    ktVec2x4 localCenterA = {gather([](C k) { return k.localCenterA.x; }),
-                             gather([](C k) { return k.localCenterA.y; })};
-    ktVec2x4 localCenterB = {gather([](C k) { return k.localCenterB.x; }),
-                             gather([](C k) { return k.localCenterB.y; })};
-    ktVec2x4 localNormal = {gather([](C k) { return k.localNormal.x; }),
-                            gather([](C k) { return k.localNormal.y; })};
-    ktVec2x4 localPoint = {gather([](C k) { return k.localPoint.x; }),
-                           gather([](C k) { return k.localPoint.y; })};
-    ktFloat4 radiusA = gather([](C k) { return k.radiusA; });
-    ktFloat4 radiusB = gather([](C k) { return k.radiusB; });
+    ktFloat4 mA = ktGather(c, [](C k) { return k.invMassA; });
+    ktFloat4 iA = ktGather(c, [](C k) { return k.invIA; });
+    ktFloat4 mB = ktGather(c, [](C k) { return k.invMassB; });
+    ktFloat4 iB = ktGather(c, [](C k) { return k.invIB; });
+    ktVec2x4 localCenterA = {ktGather(c, [](C k) { return k.localCenterA.x; }),
+                             ktGather(c, [](C k) { return k.localCenterA.y; })};
+    ktVec2x4 localCenterB = {ktGather(c, [](C k) { return k.localCenterB.x; }),
+                             ktGather(c, [](C k) { return k.localCenterB.y; })};
+    ktVec2x4 localNormal = {ktGather(c, [](C k) { return k.localNormal.x; }),
+                            ktGather(c, [](C k) { return k.localNormal.y; })};
+    ktVec2x4 localPoint = {ktGather(c, [](C k) { return k.localPoint.x; }),
+                           ktGather(c, [](C k) { return k.localPoint.y; })};
+    ktFloat4 radiusA = ktGather(c, [](C k) { return k.radiusA; });
+    ktFloat4 radiusB = ktGather(c, [](C k) { return k.radiusB; });
     bool faceA = c[0]->type == ktManifold::e_faceA;
 
-    ktPosex4 A, B;
-    A.c.x = _mm_setr_ps(positions[indexA[0]].c.x, positions[indexA[1]].c.x,
-                        positions[indexA[2]].c.x, positions[indexA[3]].c.x);
-    A.c.y = _mm_setr_ps(positions[indexA[0]].c.y, positions[indexA[1]].c.y,
-                        positions[indexA[2]].c.y, positions[indexA[3]].c.y);
-    A.a = _mm_setr_ps(positions[indexA[0]].a, positions[indexA[1]].a, positions[indexA[2]].a,
-                      positions[indexA[3]].a);
-    B.c.x = _mm_setr_ps(positions[indexB[0]].c.x, positions[indexB[1]].c.x,
-                        positions[indexB[2]].c.x, positions[indexB[3]].c.x);
-    B.c.y = _mm_setr_ps(positions[indexB[0]].c.y, positions[indexB[1]].c.y,
-                        positions[indexB[2]].c.y, positions[indexB[3]].c.y);
-    B.a = _mm_setr_ps(positions[indexB[0]].a, positions[indexB[1]].a, positions[indexB[2]].a,
-                      positions[indexB[3]].a);
+    ktPosex4 A = ktLoadPose(positions, indexA);
+    ktPosex4 B = ktLoadPose(positions, indexB);
 
     const ktFloat4 zero = _mm_setzero_ps();
     for (int j = 0; j < 2; ++j)
@@ -381,8 +382,8 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
         ktRotate(rotations, indexA, &A);
         ktRotate(rotations, indexB, &B);
 
-        ktVec2x4 clipLocal = {gather([j](C k) { return k.localPoints[j].x; }),
-                              gather([j](C k) { return k.localPoints[j].y; })};
+        ktVec2x4 clipLocal = {ktGather(c, [j](C k) { return k.localPoints[j].x; }),
+                              ktGather(c, [j](C k) { return k.localPoints[j].y; })};
         ktVec2x4 normal, planePoint, clipPoint;
         if (faceA)
         {
