@@ -33,26 +33,19 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_contactSolver = nullptr;
     m_jointOrderBuilder = nullptr;
 
-    m_bodies = static_cast<ktBody**>(allocator->Allocate(bodyCapacity * sizeof(ktBody*)));
-    m_contacts =
-        static_cast<ktContact**>(allocator->Allocate(contactCapacity * sizeof(ktContact*)));
-    m_joints = static_cast<ktJoint**>(allocator->Allocate(jointCapacity * sizeof(ktJoint*)));
+    m_bodies = allocator->AllocateArray<ktBody*>(bodyCapacity);
+    m_contacts = allocator->AllocateArray<ktContact*>(contactCapacity);
+    m_joints = allocator->AllocateArray<ktJoint*>(jointCapacity);
 
-    m_velocities = static_cast<ktVelocity*>(allocator->Allocate(bodyCapacity * sizeof(ktVelocity)));
-    m_positions = static_cast<ktPosition*>(allocator->Allocate(bodyCapacity * sizeof(ktPosition)));
+    m_velocities = allocator->AllocateArray<ktVelocity>(bodyCapacity);
+    m_positions = allocator->AllocateArray<ktPosition>(bodyCapacity);
 
-    m_ranges = static_cast<ktIslandRange*>(
-        allocator->Allocate(islandCapacity * static_cast<int>(sizeof(ktIslandRange))));
-    m_minSeparations =
-        static_cast<float*>(allocator->Allocate(islandCapacity * static_cast<int>(sizeof(float))));
-    m_jointIslands =
-        static_cast<int*>(allocator->Allocate(jointCapacity * static_cast<int>(sizeof(int))));
-    m_jointOrder =
-        static_cast<int*>(allocator->Allocate(jointCapacity * static_cast<int>(sizeof(int))));
-    m_solved =
-        static_cast<bool*>(allocator->Allocate(islandCapacity * static_cast<int>(sizeof(bool))));
-    m_jointsOkay =
-        static_cast<bool*>(allocator->Allocate(islandCapacity * static_cast<int>(sizeof(bool))));
+    m_ranges = allocator->AllocateArray<ktIslandRange>(islandCapacity);
+    m_minSeparations = allocator->AllocateArray<float>(islandCapacity);
+    m_jointIslands = allocator->AllocateArray<int>(jointCapacity);
+    m_jointOrder = allocator->AllocateArray<int>(jointCapacity);
+    m_solved = allocator->AllocateArray<bool>(islandCapacity);
+    m_jointsOkay = allocator->AllocateArray<bool>(islandCapacity);
 }
 
 ktIsland::~ktIsland()

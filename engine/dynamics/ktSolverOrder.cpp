@@ -6,8 +6,8 @@
 ktSolverOrder::ktSolverOrder(int slotCount, int capacity, ktStackAllocator* allocator)
 {
     m_allocator = allocator;
-    m_slotLevel = static_cast<int*>(allocator->Allocate(slotCount * static_cast<int>(sizeof(int))));
-    m_level = static_cast<int*>(allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
+    m_slotLevel = allocator->AllocateArray<int>(slotCount);
+    m_level = allocator->AllocateArray<int>(capacity);
     for (int i = 0; i < slotCount; ++i)
     {
         m_slotLevel[i] = 0;
@@ -42,8 +42,7 @@ void ktSolverOrder::AddBarrier()
 void ktSolverOrder::Write(int* order, int* levels) const
 {
     // A stable counting sort by level: first the start of each level, then the placement.
-    int* start = static_cast<int*>(
-        m_allocator->Allocate((m_levelCount + 1) * static_cast<int>(sizeof(int))));
+    int* start = m_allocator->AllocateArray<int>(m_levelCount + 1);
     for (int l = 0; l <= m_levelCount; ++l)
     {
         start[l] = 0;

@@ -520,7 +520,7 @@ void ktWorld::Solve(const ktTimeStep& step)
     }
 
     int stackSize = m_bodyCount;
-    ktBody** stack = static_cast<ktBody**>(m_stackAllocator.Allocate(stackSize * sizeof(ktBody*)));
+    ktBody** stack = m_stackAllocator.AllocateArray<ktBody*>(stackSize);
     {
         // The step's one contact solver and joint order, younger than the record and the stack and
         // so gone before them.

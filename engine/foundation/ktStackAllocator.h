@@ -33,6 +33,12 @@ public:
     void* Allocate(int size);
     void Free(void* p);
 
+    /// Allocate for `count` objects of type T, uninitialised; goes back with Free like any block.
+    template <typename T> T* AllocateArray(int count)
+    {
+        return static_cast<T*>(Allocate(count * static_cast<int>(sizeof(T))));
+    }
+
     /// Peak of the outstanding bytes, heap fallbacks included, for tuning the arena size.
     int GetMaxAllocation() const { return m_maxAllocation; }
 

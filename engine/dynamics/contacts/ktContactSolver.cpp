@@ -110,22 +110,17 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
     m_count = 0;
     m_capacity = capacity;
     m_bodyCapacity = bodyCapacity;
-    m_positionConstraints = static_cast<ktContactPositionConstraint*>(
-        m_allocator->Allocate(capacity * static_cast<int>(sizeof(ktContactPositionConstraint))));
-    m_velocityConstraints = static_cast<ktContactVelocityConstraint*>(
-        m_allocator->Allocate(capacity * static_cast<int>(sizeof(ktContactVelocityConstraint))));
-    m_order = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
-    m_levels = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
-    m_plan = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
-    m_groups = static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
-    m_positionPlan =
-        static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
-    m_positionGroups =
-        static_cast<int*>(m_allocator->Allocate(capacity * static_cast<int>(sizeof(int))));
+    m_positionConstraints = m_allocator->AllocateArray<ktContactPositionConstraint>(capacity);
+    m_velocityConstraints = m_allocator->AllocateArray<ktContactVelocityConstraint>(capacity);
+    m_order = m_allocator->AllocateArray<int>(capacity);
+    m_levels = m_allocator->AllocateArray<int>(capacity);
+    m_plan = m_allocator->AllocateArray<int>(capacity);
+    m_groups = m_allocator->AllocateArray<int>(capacity);
+    m_positionPlan = m_allocator->AllocateArray<int>(capacity);
+    m_positionGroups = m_allocator->AllocateArray<int>(capacity);
     m_planCount = -1;
     m_positionPlanCount = 0;
-    m_rotations = static_cast<ktBodyRotation*>(
-        m_allocator->Allocate(bodyCapacity * static_cast<int>(sizeof(ktBodyRotation))));
+    m_rotations = m_allocator->AllocateArray<ktBodyRotation>(bodyCapacity);
     if (bodyCapacity > 0)
     {
         static const ktBodyRotation unused = ktUnusedRotation();
