@@ -2,13 +2,14 @@
 #define KT_FUZZ_COMMON_H
 
 // Shared by the fuzz harnesses.
-// Sections: failure check - byte reader - reference geometry (double precision) - shape decoders.
+// Sections: failure check - byte reader - reference geometry - shape decoders.
 //
 // The byte reader turns whatever the fuzzer produces into values inside the engine's contracts:
 // finite numbers within sane ranges, polygons whose hull is sound, edges and chain segments of
 // non-trivial length. Everything outside those contracts is skipped or replaced, never passed on.
 // A violated property calls abort() so that libFuzzer records the input.
 
+#include "../tests/collision/ConvexReference.h"
 #include "collision/shapes/ktChainShape.h"
 #include "collision/shapes/ktCircleShape.h"
 #include "collision/shapes/ktEdgeShape.h"
@@ -121,124 +122,13 @@ inline float MaxAbs(const ktVec2* v, int n)
 
 // ------------------------------------------------------------------------------ reference geometry
 
-// Independent double-precision geometry on plain point sets, used as the reference the engine's
-// single-precision routines are checked against.
-struct DVec
-{
-    double x, y;
-};
-
-inline DVec D(const ktVec2& v)
-{
-    return DVec{v.x, v.y};
-}
-inline DVec Sub(DVec a, DVec b)
-{
-    return DVec{a.x - b.x, a.y - b.y};
-}
-inline double Dot(DVec a, DVec b)
-{
-    return a.x * b.x + a.y * b.y;
-}
-inline double Cross(DVec a, DVec b)
-{
-    return a.x * b.y - a.y * b.x;
-}
-inline double Len(DVec a)
-{
-    return std::sqrt(Dot(a, a));
-}
-
-inline double PointSegmentDistance(DVec p, DVec a, DVec b)
-{
-    DVec e = Sub(b, a);
-    double ee = Dot(e, e);
-    double t = ee > 0.0 ? Dot(Sub(p, a), e) / ee : 0.0;
-    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-    DVec q{a.x + t * e.x, a.y + t * e.y};
-    return Len(Sub(p, q));
-}
-
-inline bool SegmentsIntersect(DVec a, DVec b, DVec c, DVec d)
-{
-    double d1 = Cross(Sub(b, a), Sub(c, a));
-    double d2 = Cross(Sub(b, a), Sub(d, a));
-    double d3 = Cross(Sub(d, c), Sub(a, c));
-    double d4 = Cross(Sub(d, c), Sub(b, c));
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-}
-
-inline double SegmentSegmentDistance(DVec a, DVec b, DVec c, DVec d)
-{
-    if (SegmentsIntersect(a, b, c, d))
-    {
-        return 0.0;
-    }
-    double m1 = std::fmin(PointSegmentDistance(a, c, d), PointSegmentDistance(b, c, d));
-    double m2 = std::fmin(PointSegmentDistance(c, a, b), PointSegmentDistance(d, a, b));
-    return std::fmin(m1, m2);
-}
-
-// Whether p lies inside (or on) the counter-clockwise convex polygon v[0..n-1], n >= 3.
-inline bool ConvexContains(const DVec* v, int n, DVec p)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        DVec a = v[i];
-        DVec b = v[(i + 1) % n];
-        if (Cross(Sub(b, a), Sub(p, a)) < 0.0)
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Distance between two convex point sets given by their vertices (1: a point, 2: a segment,
-// >= 3: a counter-clockwise convex polygon). 0 when they overlap.
-inline double ConvexDistance(const DVec* a, int na, const DVec* b, int nb)
-{
-    if (na >= 3)
-    {
-        for (int i = 0; i < nb; ++i)
-        {
-            if (ConvexContains(a, na, b[i]))
-            {
-                return 0.0;
-            }
-        }
-    }
-    if (nb >= 3)
-    {
-        for (int i = 0; i < na; ++i)
-        {
-            if (ConvexContains(b, nb, a[i]))
-            {
-                return 0.0;
-            }
-        }
-    }
-    double best = INFINITY;
-    int ea = na == 1 ? 1 : (na == 2 ? 1 : na);
-    int eb = nb == 1 ? 1 : (nb == 2 ? 1 : nb);
-    for (int i = 0; i < ea; ++i)
-    {
-        DVec a1 = a[i];
-        DVec a2 = a[(i + 1) % na];
-        for (int j = 0; j < eb; ++j)
-        {
-            DVec b1 = b[j];
-            DVec b2 = b[(j + 1) % nb];
-            best = std::fmin(best, SegmentSegmentDistance(a1, a2, b1, b2));
-        }
-    }
-    return best;
-}
+// The independent double-precision references of the collision tests.
+using namespace convex_reference;
 
 // A ray p1 + t·d for t in [0, maxFraction], with the tolerances its checks use.
 struct Ray
 {
-    DVec p1, d;
+    DVec2 p1, d;
     double maxFraction;
     double tolD; // distance tolerance
     double tolT; // the same as a ray fraction
@@ -246,7 +136,7 @@ struct Ray
 
 // Entry point of a segment into a box (Liang-Barsky in double precision), with the start inside
 // counted as a crossing at 0; -1 when the segment [0, maxFraction] misses the box.
-inline double SegmentBoxEntry(const Ray& ray, DVec lower, DVec upper)
+inline double SegmentBoxEntry(const Ray& ray, DVec2 lower, DVec2 upper)
 {
     double t0 = 0.0, t1 = ray.maxFraction;
     const double p[2] = {ray.p1.x, ray.p1.y};
@@ -298,7 +188,7 @@ inline bool PolygonIsSound(const ktPolygonShape& poly)
         {
             return false;
         }
-        area2 += Cross(D(v1), D(v2));
+        area2 += Cross(ToD(v1), ToD(v2));
     }
     return area2 > 2.0e-4 && Finite(poly.m_centroid);
 }
@@ -317,8 +207,8 @@ inline bool SpansArea(const ktVec2* p, int count)
         {
             for (int k = 0; k < n; ++k)
             {
-                best =
-                    std::fmax(best, std::fabs(Cross(Sub(D(p[j]), D(p[i])), Sub(D(p[k]), D(p[i])))));
+                best = std::fmax(
+                    best, std::fabs(Cross(Sub(ToD(p[j]), ToD(p[i])), Sub(ToD(p[k]), ToD(p[i])))));
             }
         }
     }

@@ -18,23 +18,6 @@ namespace
 
 // ------------------------------------------------------------------------------ reference
 
-struct WorldProxy
-{
-    DVec v[kt_maxPolygonVertices];
-    int n;
-};
-
-WorldProxy ToWorld(const ktDistanceProxy& proxy, const ktTransform& xf)
-{
-    WorldProxy w;
-    w.n = proxy.m_count;
-    for (int i = 0; i < proxy.m_count; ++i)
-    {
-        w.v[i] = D(ktMul(xf, proxy.m_vertices[i]));
-    }
-    return w;
-}
-
 // ------------------------------------------------------------------------------ checks
 
 void CheckDistance(const ktDistanceInput& input, const ktSimplexCache& cache,
@@ -51,27 +34,27 @@ void CheckDistance(const ktDistanceInput& input, const ktSimplexCache& cache,
         FUZZ_CHECK(cache.indexB[i] < input.proxyB.m_count);
     }
 
-    WorldProxy a = ToWorld(input.proxyA, input.transformA);
-    WorldProxy b = ToWorld(input.proxyB, input.transformB);
-    double core = ConvexDistance(a.v, a.n, b.v, b.n);
+    Hull a = ToWorld(input.transformA, input.proxyA);
+    Hull b = ToWorld(input.transformB, input.proxyB);
+    double core = ConvexDistance(a, b);
     double rA = input.proxyA.m_radius;
     double rB = input.proxyB.m_radius;
-    DVec pA = D(out.pointA);
-    DVec pB = D(out.pointB);
+    DVec2 pA = ToD(out.pointA);
+    DVec2 pB = ToD(out.pointB);
     if (!input.useRadii)
     {
         FUZZ_CHECK(std::fabs(out.distance - core) <= tol);
         FUZZ_CHECK(std::fabs(Len(Sub(pB, pA)) - out.distance) <= tol);
-        FUZZ_CHECK(ConvexDistance(a.v, a.n, &pA, 1) <= tol);
-        FUZZ_CHECK(ConvexDistance(b.v, b.n, &pB, 1) <= tol);
+        FUZZ_CHECK(ConvexDistance(a, Point(pA.x, pA.y)) <= tol);
+        FUZZ_CHECK(ConvexDistance(b, Point(pB.x, pB.y)) <= tol);
         return;
     }
     double expected = core > rA + rB ? core - rA - rB : 0.0;
     FUZZ_CHECK(std::fabs(out.distance - expected) <= tol);
     if (out.distance > tol)
     {
-        FUZZ_CHECK(std::fabs(ConvexDistance(a.v, a.n, &pA, 1) - rA) <= tol);
-        FUZZ_CHECK(std::fabs(ConvexDistance(b.v, b.n, &pB, 1) - rB) <= tol);
+        FUZZ_CHECK(std::fabs(ConvexDistance(a, Point(pA.x, pA.y)) - rA) <= tol);
+        FUZZ_CHECK(std::fabs(ConvexDistance(b, Point(pB.x, pB.y)) - rB) <= tol);
     }
     else if (out.distance == 0.0f)
     {
@@ -111,10 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The exact overlap test agrees with the reference wherever the verdict is clear.
     {
-        WorldProxy a = ToWorld(input.proxyA, input.transformA);
-        WorldProxy b = ToWorld(input.proxyB, input.transformB);
-        double gap =
-            ConvexDistance(a.v, a.n, b.v, b.n) - input.proxyA.m_radius - input.proxyB.m_radius;
+        Hull a = ToWorld(input.transformA, input.proxyA);
+        Hull b = ToWorld(input.transformB, input.proxyB);
+        double gap = ConvexDistance(a, b) - input.proxyA.m_radius - input.proxyB.m_radius;
         bool overlap = ktTestOverlap(shapeA.Get(), childA, shapeB.Get(), childB, input.transformA,
                                      input.transformB);
         if (gap > tol)

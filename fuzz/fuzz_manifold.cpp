@@ -26,8 +26,7 @@ namespace
 // the vertices for a polygon.
 struct Core
 {
-    DVec v[kt_maxPolygonVertices];
-    int n = 0;
+    Hull points;
     float radius = 0.0f;
 };
 
@@ -37,31 +36,31 @@ Core CoreOf(const ktShape* shape, const ktTransform& xf)
     c.radius = shape->m_radius;
     if (shape->GetType() == ktShape::e_circle)
     {
-        c.v[0] = D(ktMul(xf, static_cast<const ktCircleShape*>(shape)->m_p));
-        c.n = 1;
+        c.points.v[0] = ToD(ktMul(xf, static_cast<const ktCircleShape*>(shape)->m_p));
+        c.points.n = 1;
     }
     else if (shape->GetType() == ktShape::e_edge)
     {
         const ktEdgeShape* e = static_cast<const ktEdgeShape*>(shape);
-        c.v[0] = D(ktMul(xf, e->m_vertex1));
-        c.v[1] = D(ktMul(xf, e->m_vertex2));
-        c.n = 2;
+        c.points.v[0] = ToD(ktMul(xf, e->m_vertex1));
+        c.points.v[1] = ToD(ktMul(xf, e->m_vertex2));
+        c.points.n = 2;
     }
     else
     {
         const ktPolygonShape* p = static_cast<const ktPolygonShape*>(shape);
         for (int i = 0; i < p->m_count; ++i)
         {
-            c.v[i] = D(ktMul(xf, p->m_vertices[i]));
+            c.points.v[i] = ToD(ktMul(xf, p->m_vertices[i]));
         }
-        c.n = p->m_count;
+        c.points.n = p->m_count;
     }
     return c;
 }
 
-double DistanceToCore(const Core& c, DVec p)
+double DistanceToCore(const Core& c, DVec2 p)
 {
-    return ConvexDistance(c.v, c.n, &p, 1);
+    return ConvexDistance(c.points, Point(p.x, p.y));
 }
 
 // ------------------------------------------------------------------------------ manifold checks
@@ -82,7 +81,7 @@ void CheckId(const ktContactID& id)
 // A reported point q on the incident shape, at signed core separation sep from the reference face
 // of the reference shape: q must lie on the incident core, and when it is in front of the face it
 // can be at most the skins away (the clip planes are widened by the skins, hence the sqrt(2)).
-void CheckFacePoint(const Core& reference, const Core& incident, DVec q, double sep, double reach,
+void CheckFacePoint(const Core& reference, const Core& incident, DVec2 q, double sep, double reach,
                     double tol)
 {
     FUZZ_CHECK(DistanceToCore(incident, q) <= tol);
@@ -121,8 +120,8 @@ void CheckManifold(const ktManifold& m, const Pair& pair, double reach, bool edg
     if (m.type == ktManifold::e_circles)
     {
         FUZZ_CHECK(m.pointCount == 1);
-        DVec pA = D(ktMul(pair.xfA, m.localPoint));
-        DVec pB = D(ktMul(pair.xfB, m.points[0].localPoint));
+        DVec2 pA = ToD(ktMul(pair.xfA, m.localPoint));
+        DVec2 pB = ToD(ktMul(pair.xfB, m.points[0].localPoint));
         FUZZ_CHECK(DistanceToCore(pair.a, pA) <= pair.tol);
         FUZZ_CHECK(DistanceToCore(pair.b, pB) <= pair.tol);
         FUZZ_CHECK(Len(Sub(pB, pA)) <= reach + pair.tol);
@@ -133,12 +132,12 @@ void CheckManifold(const ktManifold& m, const Pair& pair, double reach, bool edg
         bool faceA = m.type == ktManifold::e_faceA;
         const ktTransform& xfRef = faceA ? pair.xfA : pair.xfB;
         const ktTransform& xfInc = faceA ? pair.xfB : pair.xfA;
-        DVec normal = D(ktMul(xfRef.q, m.localNormal));
-        DVec plane = D(ktMul(xfRef, m.localPoint));
+        DVec2 normal = ToD(ktMul(xfRef.q, m.localNormal));
+        DVec2 plane = ToD(ktMul(xfRef, m.localPoint));
         FUZZ_CHECK(DistanceToCore(faceA ? pair.a : pair.b, plane) <= pair.tol);
         for (int i = 0; i < m.pointCount; ++i)
         {
-            DVec q = D(ktMul(xfInc, m.points[i].localPoint));
+            DVec2 q = ToD(ktMul(xfInc, m.points[i].localPoint));
             double sep = Dot(Sub(q, plane), normal);
             CheckFacePoint(faceA ? pair.a : pair.b, faceA ? pair.b : pair.a, q, sep, reach,
                            pair.tol);
@@ -157,7 +156,7 @@ void CheckManifold(const ktManifold& m, const Pair& pair, double reach, bool edg
 // For the exact pairs: clearly within reach gives a point, clearly beyond gives none.
 void CheckExact(const ktManifold& m, const Pair& pair, double reach)
 {
-    double d = ConvexDistance(pair.a.v, pair.a.n, pair.b.v, pair.b.n);
+    double d = ConvexDistance(pair.a.points, pair.b.points);
     if (d < reach - pair.tol)
     {
         FUZZ_CHECK(m.pointCount == 1);

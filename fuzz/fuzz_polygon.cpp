@@ -154,7 +154,7 @@ void CheckSoundPolygon(const ktPolygonShape& poly, ByteReader& in)
     FUZZ_CHECK(md.mass > 0.0f && md.I > 0.0f);
     // The mass is summed about the vertex average s; its rounding grows with the condition
     // kappa = sum |e1| |e2| / (2 area) of the triangle fan (large only for slivers).
-    DVec avg{0.0, 0.0};
+    DVec2 avg{0.0, 0.0};
     for (int i = 0; i < n; ++i)
     {
         avg.x += poly.m_vertices[i].x / n;
@@ -164,8 +164,8 @@ void CheckSoundPolygon(const ktPolygonShape& poly, ByteReader& in)
     double reachS = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        DVec e1 = Sub(D(poly.m_vertices[i]), avg);
-        DVec e2 = Sub(D(poly.m_vertices[(i + 1) % n]), avg);
+        DVec2 e1 = Sub(ToD(poly.m_vertices[i]), avg);
+        DVec2 e2 = Sub(ToD(poly.m_vertices[(i + 1) % n]), avg);
         fan += Len(e1) * Len(e2);
         reachS = std::fmax(reachS, Len(e1));
     }
@@ -198,8 +198,8 @@ void CheckSoundPolygon(const ktPolygonShape& poly, ByteReader& in)
     double depth = INFINITY;
     for (int i = 0; i < n; ++i)
     {
-        depth =
-            std::fmin(depth, -Dot(D(poly.m_normals[i]), Sub(D(centroid), D(poly.m_vertices[i]))));
+        depth = std::fmin(
+            depth, -Dot(ToD(poly.m_normals[i]), Sub(ToD(centroid), ToD(poly.m_vertices[i]))));
     }
     FUZZ_CHECK(depth < btol || poly.TestPoint(xf, ktMul(xf, centroid)));
     int face = in.Index(n);

@@ -33,10 +33,10 @@ struct RefHit
 };
 
 // Crossing of the ray's line with segment a-b: t along the ray, u along the segment.
-RefHit SegmentHit(const Ray& ray, DVec a, DVec b)
+RefHit SegmentHit(const Ray& ray, DVec2 a, DVec2 b)
 {
     RefHit r;
-    DVec e = Sub(b, a);
+    DVec2 e = Sub(b, a);
     double denom = Cross(ray.d, e);
     double lenE = Len(e);
     if (std::fabs(denom) <= 1e-3 * Len(ray.d) * lenE)
@@ -46,7 +46,7 @@ RefHit SegmentHit(const Ray& ray, DVec a, DVec b)
         r.ambiguous = off < 10.0 * ray.tolD + 1e-3 * lenE;
         return r;
     }
-    DVec w = Sub(a, ray.p1);
+    DVec2 w = Sub(a, ray.p1);
     double t = Cross(w, e) / denom;
     double u = Cross(w, ray.d) / denom;
     double tolU = ray.tolD / lenE;
@@ -57,10 +57,10 @@ RefHit SegmentHit(const Ray& ray, DVec a, DVec b)
     return r;
 }
 
-RefHit CircleHit(const Ray& ray, DVec c, double radius)
+RefHit CircleHit(const Ray& ray, DVec2 c, double radius)
 {
     RefHit r;
-    DVec s = Sub(ray.p1, c);
+    DVec2 s = Sub(ray.p1, c);
     double start = Len(s);
     double h = std::fabs(Cross(s, ray.d)) / Len(ray.d);
     r.ambiguous = std::fabs(start - radius) < ray.tolD || std::fabs(h - radius) < ray.tolD;
@@ -79,13 +79,13 @@ RefHit CircleHit(const Ray& ray, DVec c, double radius)
 
 // A convex polygon, counter-clockwise: the first boundary crossing, or a miss when the ray starts
 // inside.
-RefHit PolygonHit(const Ray& ray, const DVec* v, int n)
+RefHit PolygonHit(const Ray& ray, const DVec2* v, int n)
 {
     RefHit r;
     double depth = INFINITY; // distance of the start inside the polygon, negative outside
     for (int i = 0; i < n; ++i)
     {
-        DVec e = Sub(v[(i + 1) % n], v[i]);
+        DVec2 e = Sub(v[(i + 1) % n], v[i]);
         depth = std::fmin(depth, Cross(e, Sub(ray.p1, v[i])) / Len(e));
     }
     r.ambiguous = std::fabs(depth) < ray.tolD;
@@ -125,24 +125,24 @@ void ShapeMode(ByteReader& in)
     }
 
     Ray ray;
-    ray.p1 = D(input.p1);
-    ray.d = Sub(D(input.p2), ray.p1);
+    ray.p1 = ToD(input.p1);
+    ray.d = Sub(ToD(input.p2), ray.p1);
     ray.maxFraction = input.maxFraction;
     ray.tolD = 2e-4 * (1.0 + 30.0);
     ray.tolT = ray.tolD / Len(ray.d);
 
     // The reference, and the boundary the hit point must lie on.
     RefHit ref;
-    DVec v[kt_maxPolygonVertices];
+    DVec2 v[kt_maxPolygonVertices];
     int n = 0;
-    DVec center{0.0, 0.0};
+    DVec2 center{0.0, 0.0};
     double radius = 0.0;
     const ktShape* s = shape.Get();
     ktEdgeShape edge;
     switch (shape.type)
     {
     case ktShape::e_circle:
-        center = D(ktMul(xf, shape.circle.m_p));
+        center = ToD(ktMul(xf, shape.circle.m_p));
         radius = shape.circle.m_radius;
         ref = CircleHit(ray, center, radius);
         break;
@@ -150,7 +150,7 @@ void ShapeMode(ByteReader& in)
         n = shape.polygon.m_count;
         for (int i = 0; i < n; ++i)
         {
-            v[i] = D(ktMul(xf, shape.polygon.m_vertices[i]));
+            v[i] = ToD(ktMul(xf, shape.polygon.m_vertices[i]));
         }
         ref = PolygonHit(ray, v, n);
         break;
@@ -164,8 +164,8 @@ void ShapeMode(ByteReader& in)
             edge = shape.edge;
         }
         n = 2;
-        v[0] = D(ktMul(xf, edge.m_vertex1));
-        v[1] = D(ktMul(xf, edge.m_vertex2));
+        v[0] = ToD(ktMul(xf, edge.m_vertex1));
+        v[1] = ToD(ktMul(xf, edge.m_vertex2));
         ref = SegmentHit(ray, v[0], v[1]);
         break;
     }
@@ -186,14 +186,14 @@ void ShapeMode(ByteReader& in)
     }
     FUZZ_CHECK(Finite(out.fraction) && out.fraction >= 0.0f && out.fraction <= input.maxFraction);
     FUZZ_CHECK(Finite(out.normal) && std::fabs(out.normal.Length() - 1.0f) < 1e-4f);
-    DVec point{ray.p1.x + out.fraction * ray.d.x, ray.p1.y + out.fraction * ray.d.y};
-    DVec normal = D(out.normal);
+    DVec2 point{ray.p1.x + out.fraction * ray.d.x, ray.p1.y + out.fraction * ray.d.y};
+    DVec2 normal = ToD(out.normal);
     if (shape.type == ktShape::e_circle)
     {
-        DVec radial = Sub(point, center);
+        DVec2 radial = Sub(point, center);
         FUZZ_CHECK(std::fabs(Len(radial) - radius) <= ray.tolD);
         // A position error δ of the hit turns the normal by about δ / radius.
-        FUZZ_CHECK(Len(Sub(normal, DVec{radial.x / radius, radial.y / radius})) <=
+        FUZZ_CHECK(Len(Sub(normal, DVec2{radial.x / radius, radial.y / radius})) <=
                    2.0 * ray.tolD / radius + 1e-4);
         return;
     }
@@ -208,7 +208,7 @@ void ShapeMode(ByteReader& in)
     FUZZ_CHECK(Dot(normal, ray.d) <= 1e-4 * Len(ray.d));
     if (n == 2)
     {
-        DVec e = Sub(v[1], v[0]);
+        DVec2 e = Sub(v[1], v[0]);
         FUZZ_CHECK(std::fabs(Dot(normal, e)) <= 1e-4 * Len(e));
     }
     else
@@ -216,7 +216,7 @@ void ShapeMode(ByteReader& in)
         bool isFaceNormal = false;
         for (int i = 0; i < n; ++i)
         {
-            DVec fn = D(ktMul(xf.q, shape.polygon.m_normals[i]));
+            DVec2 fn = ToD(ktMul(xf.q, shape.polygon.m_normals[i]));
             isFaceNormal = isFaceNormal || Len(Sub(fn, normal)) <= 1e-5;
         }
         FUZZ_CHECK(isFaceNormal);
@@ -299,8 +299,8 @@ void TreeMode(ByteReader& in)
         tree.RayCast(&cb, cb.original);
 
         Ray ray;
-        ray.p1 = D(cb.original.p1);
-        ray.d = Sub(D(cb.original.p2), ray.p1);
+        ray.p1 = ToD(cb.original.p1);
+        ray.d = Sub(ToD(cb.original.p2), ray.p1);
         ray.maxFraction = cb.original.maxFraction;
         ray.tolD = 1e-3;
         ray.tolT = ray.tolD / Len(ray.d);
@@ -320,8 +320,8 @@ void TreeMode(ByteReader& in)
                 any = true;
                 closest = ktMin(closest, out.fraction);
             }
-            DVec lower{fat.lowerBound.x + ray.tolD, fat.lowerBound.y + ray.tolD};
-            DVec upper{fat.upperBound.x - ray.tolD, fat.upperBound.y - ray.tolD};
+            DVec2 lower{fat.lowerBound.x + ray.tolD, fat.lowerBound.y + ray.tolD};
+            DVec2 upper{fat.upperBound.x - ray.tolD, fat.upperBound.y - ray.tolD};
             double entry = SegmentBoxEntry(ray, lower, upper);
             if (entry < 0.0)
             {
@@ -338,8 +338,8 @@ void TreeMode(ByteReader& in)
                 FUZZ_CHECK(seen);
             }
             // A start outside the box (even grown by the tolerance) makes the crossing a hit.
-            DVec grownLower{fat.lowerBound.x - ray.tolD, fat.lowerBound.y - ray.tolD};
-            DVec grownUpper{fat.upperBound.x + ray.tolD, fat.upperBound.y + ray.tolD};
+            DVec2 grownLower{fat.lowerBound.x - ray.tolD, fat.lowerBound.y - ray.tolD};
+            DVec2 grownUpper{fat.upperBound.x + ray.tolD, fat.upperBound.y + ray.tolD};
             if (SegmentBoxEntry(ray, grownLower, grownUpper) > 0.0)
             {
                 closestShrunk = std::fmin(closestShrunk, entry);

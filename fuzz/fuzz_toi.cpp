@@ -37,16 +37,7 @@ double CoreDistance(const ktTOIInput& input, float t)
     ktTransform xfA, xfB;
     input.sweepA.GetTransform(&xfA, t);
     input.sweepB.GetTransform(&xfB, t);
-    DVec a[kt_maxPolygonVertices], b[kt_maxPolygonVertices];
-    for (int i = 0; i < input.proxyA.m_count; ++i)
-    {
-        a[i] = D(ktMul(xfA, input.proxyA.m_vertices[i]));
-    }
-    for (int i = 0; i < input.proxyB.m_count; ++i)
-    {
-        b[i] = D(ktMul(xfB, input.proxyB.m_vertices[i]));
-    }
-    return ConvexDistance(a, input.proxyA.m_count, b, input.proxyB.m_count);
+    return ConvexDistance(ToWorld(xfA, input.proxyA), ToWorld(xfB, input.proxyB));
 }
 
 } // namespace

@@ -161,14 +161,14 @@ void Cast(const ktDynamicTree& tree, const std::vector<ShadowProxy>& live, ByteR
     Collector seen;
     tree.RayCast(&seen, input);
     Ray ray;
-    ray.p1 = D(input.p1);
-    ray.d = Sub(D(input.p2), ray.p1);
+    ray.p1 = ToD(input.p1);
+    ray.d = Sub(ToD(input.p2), ray.p1);
     ray.maxFraction = input.maxFraction;
     ray.tolD = 1e-3;
     for (const ShadowProxy& p : live)
     {
-        DVec lower{p.fat.lowerBound.x + ray.tolD, p.fat.lowerBound.y + ray.tolD};
-        DVec upper{p.fat.upperBound.x - ray.tolD, p.fat.upperBound.y - ray.tolD};
+        DVec2 lower{p.fat.lowerBound.x + ray.tolD, p.fat.lowerBound.y + ray.tolD};
+        DVec2 upper{p.fat.upperBound.x - ray.tolD, p.fat.upperBound.y - ray.tolD};
         if (SegmentBoxEntry(ray, lower, upper) >= 0.0)
         {
             FUZZ_CHECK(Contains(seen.ids, p.id));

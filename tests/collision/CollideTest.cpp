@@ -64,20 +64,20 @@ double PointSeparation(const ktManifold& m, int i, const ktTransform& xfA, float
     {
     case ktManifold::e_circles:
     {
-        D2 pA = ToWorld(xfA, m.localPoint);
-        D2 pB = ToWorld(xfB, m.points[0].localPoint);
+        DVec2 pA = ToWorld(xfA, m.localPoint);
+        DVec2 pB = ToWorld(xfB, m.points[0].localPoint);
         return Len(Sub(pB, pA)) - rA - rB;
     }
     case ktManifold::e_faceA:
     {
-        D2 n = ToD(ktMul(xfA.q, m.localNormal));
-        D2 plane = ToWorld(xfA, m.localPoint);
+        DVec2 n = ToD(ktMul(xfA.q, m.localNormal));
+        DVec2 plane = ToWorld(xfA, m.localPoint);
         return Dot(Sub(ToWorld(xfB, m.points[i].localPoint), plane), n) - rA - rB;
     }
     case ktManifold::e_faceB:
     {
-        D2 n = ToD(ktMul(xfB.q, m.localNormal));
-        D2 plane = ToWorld(xfB, m.localPoint);
+        DVec2 n = ToD(ktMul(xfB.q, m.localNormal));
+        DVec2 plane = ToWorld(xfB, m.localPoint);
         return Dot(Sub(ToWorld(xfA, m.points[i].localPoint), plane), n) - rA - rB;
     }
     }
@@ -93,15 +93,15 @@ ktVec2 WorldNormal(const ktManifold& m, const ktTransform& xfA, float rA, const 
 }
 
 /// Closest point of a convex polygon's boundary to p.
-D2 ClosestOnBoundary(D2 p, const std::vector<D2>& v)
+DVec2 ClosestOnBoundary(DVec2 p, const std::vector<DVec2>& v)
 {
-    D2 best = v[0];
+    DVec2 best = v[0];
     double bestDistance = 1e300;
     for (size_t i = 0; i < v.size(); ++i)
     {
-        D2 a = v[i], e = Sub(v[(i + 1) % v.size()], a);
+        DVec2 a = v[i], e = Sub(v[(i + 1) % v.size()], a);
         double t = std::clamp(Dot(Sub(p, a), e) / Dot(e, e), 0.0, 1.0);
-        D2 q = Add(a, Scale(t, e));
+        DVec2 q = Add(a, Scale(t, e));
         if (Len(Sub(p, q)) < bestDistance)
         {
             bestDistance = Len(Sub(p, q));
@@ -112,15 +112,15 @@ D2 ClosestOnBoundary(D2 p, const std::vector<D2>& v)
 }
 
 /// Greatest separation of b's vertices from the faces of a (separating axis test).
-double MaxFaceSeparation(const std::vector<D2>& a, const std::vector<D2>& b)
+double MaxFaceSeparation(const std::vector<DVec2>& a, const std::vector<DVec2>& b)
 {
     double best = -1e300;
     for (size_t i = 0; i < a.size(); ++i)
     {
-        D2 e = Sub(a[(i + 1) % a.size()], a[i]);
-        D2 n = Scale(1.0 / Len(e), D2{e.y, -e.x});
+        DVec2 e = Sub(a[(i + 1) % a.size()], a[i]);
+        DVec2 n = Scale(1.0 / Len(e), DVec2{e.y, -e.x});
         double s = 1e300;
-        for (const D2& q : b)
+        for (const DVec2& q : b)
         {
             s = std::min(s, Dot(n, Sub(q, a[i])));
         }
@@ -226,10 +226,10 @@ TEST(CollidePolygonAndCircle, RandomConfigurationsAgainstClosestPoints)
         ktCircleShape circle = Circle(0.05f + 0.3f * (u(rng) + 1.0f), 0.2f * u(rng), 0.2f * u(rng));
         ktTransform xfB = Xf(2.0f * u(rng), 2.0f * u(rng), 3.0f * u(rng));
 
-        std::vector<D2> w = ToWorld(xfA, poly.m_vertices, poly.m_count);
-        D2 c = ToWorld(xfB, circle.m_p);
+        std::vector<DVec2> w = ToWorld(xfA, poly.m_vertices, poly.m_count);
+        DVec2 c = ToWorld(xfB, circle.m_p);
         bool inside = InsideByAreas(c, w);
-        D2 q = ClosestOnBoundary(c, w);
+        DVec2 q = ClosestOnBoundary(c, w);
         double distance = Len(Sub(c, q));
         double radius = poly.m_radius + circle.m_radius;
 
@@ -247,7 +247,7 @@ TEST(CollidePolygonAndCircle, RandomConfigurationsAgainstClosestPoints)
             {
                 ++outsideHits;
                 ktVec2 n = WorldNormal(m, xfA, poly.m_radius, xfB, circle.m_radius);
-                D2 expected = Scale(1.0 / distance, Sub(c, q));
+                DVec2 expected = Scale(1.0 / distance, Sub(c, q));
                 EXPECT_NEAR(n.x, expected.x, 1e-3);
                 EXPECT_NEAR(n.y, expected.y, 1e-3);
                 EXPECT_NEAR(PointSeparation(m, 0, xfA, poly.m_radius, xfB, circle.m_radius),
@@ -281,7 +281,7 @@ TEST(CollidePolygonAndCircle, RandomConfigurationsAgainstClosestPoints)
                 continue;
             }
             ktVec2 n = WorldNormal(m, xfA, poly.m_radius, xfB, circle.m_radius);
-            D2 expected = ToD(ktMul(xfA.q, poly.m_normals[face]));
+            DVec2 expected = ToD(ktMul(xfA.q, poly.m_normals[face]));
             EXPECT_NEAR(n.x, expected.x, 1e-5);
             EXPECT_NEAR(n.y, expected.y, 1e-5);
             EXPECT_NEAR(PointSeparation(m, 0, xfA, poly.m_radius, xfB, circle.m_radius),
@@ -382,7 +382,7 @@ TEST(CollidePolygons, RotatedBoxCornerAgainstEitherFace)
         // The point is the diamond's corner, named as (flat face 2, diamond vertex) from A's side.
         ktContactFeature cf = m.points[0].id.cf;
         const ktManifoldPoint& p = m.points[0];
-        D2 corner = flatIsA ? ToWorld(xfB, p.localPoint) : ToWorld(xfA, p.localPoint);
+        DVec2 corner = flatIsA ? ToWorld(xfB, p.localPoint) : ToWorld(xfA, p.localPoint);
         EXPECT_NEAR(corner.x, 0.3, 1e-5);
         EXPECT_NEAR(corner.y, 0.45, 1e-5);
         int flatFace = flatIsA ? cf.indexA : cf.indexB;
@@ -390,7 +390,7 @@ TEST(CollidePolygons, RotatedBoxCornerAgainstEitherFace)
         EXPECT_EQ(flatFace, 2);
         EXPECT_EQ(flatIsA ? cf.typeA : cf.typeB, ktContactFeature::e_face);
         EXPECT_EQ(flatIsA ? cf.typeB : cf.typeA, ktContactFeature::e_vertex);
-        D2 v = ToWorld(xfDiamond, diamond.m_vertices[diamondVertex]);
+        DVec2 v = ToWorld(xfDiamond, diamond.m_vertices[diamondVertex]);
         EXPECT_NEAR(v.x, corner.x, 1e-5);
         EXPECT_NEAR(v.y, corner.y, 1e-5);
     }
@@ -418,20 +418,20 @@ TEST(CollidePolygons, RandomPairsAgainstTheSeparatingAxisTest)
             float target = 0.05f * u(rng);
             ktVec2 dir(u(rng), u(rng));
             dir.Normalize();
-            std::vector<D2> wa = ToWorld(xfA, pa.m_vertices, pa.m_count);
+            std::vector<DVec2> wa = ToWorld(xfA, pa.m_vertices, pa.m_count);
             float lo = 0.0f, hi = 4.0f;
             for (int k = 0; k < 24; ++k)
             {
                 float mid = 0.5f * (lo + hi);
                 xfB.p = xfA.p + mid * dir;
-                std::vector<D2> wb = ToWorld(xfB, pb.m_vertices, pb.m_count);
+                std::vector<DVec2> wb = ToWorld(xfB, pb.m_vertices, pb.m_count);
                 double s = std::max(MaxFaceSeparation(wa, wb), MaxFaceSeparation(wb, wa));
                 (s < target ? lo : hi) = mid;
             }
         }
 
-        std::vector<D2> wa = ToWorld(xfA, pa.m_vertices, pa.m_count);
-        std::vector<D2> wb = ToWorld(xfB, pb.m_vertices, pb.m_count);
+        std::vector<DVec2> wa = ToWorld(xfA, pa.m_vertices, pa.m_count);
+        std::vector<DVec2> wb = ToWorld(xfB, pb.m_vertices, pb.m_count);
         double sA = MaxFaceSeparation(wa, wb);
         double sB = MaxFaceSeparation(wb, wa);
         const double totalRadius = 0.02;
@@ -473,8 +473,8 @@ TEST(CollidePolygons, RandomPairsAgainstTheSeparatingAxisTest)
         bool flip = m.type == ktManifold::e_faceB;
         const ktPolygonShape& p1 = flip ? pb : pa;
         const ktTransform& xf2 = flip ? xfA : xfB;
-        const std::vector<D2>& w1 = flip ? wb : wa;
-        const std::vector<D2>& w2 = flip ? wa : wb;
+        const std::vector<DVec2>& w1 = flip ? wb : wa;
+        const std::vector<DVec2>& w2 = flip ? wa : wb;
         double sRef = flip ? sB : sA;
 
         // localNormal and localPoint name one face of the reference polygon: which one?
@@ -490,11 +490,11 @@ TEST(CollidePolygons, RandomPairsAgainstTheSeparatingAxisTest)
         }
         ASSERT_GE(ref, 0) << "trial " << trial;
         int refEnd = (ref + 1) % p1.m_count;
-        D2 r0 = w1[ref], r1 = w1[refEnd];
-        D2 tangent = Scale(1.0 / Len(Sub(r1, r0)), Sub(r1, r0));
-        D2 normal = {tangent.y, -tangent.x};
+        DVec2 r0 = w1[ref], r1 = w1[refEnd];
+        DVec2 tangent = Scale(1.0 / Len(Sub(r1, r0)), Sub(r1, r0));
+        DVec2 normal = {tangent.y, -tangent.x};
         double refSeparation = 1e300;
-        for (const D2& q : w2)
+        for (const DVec2& q : w2)
         {
             refSeparation = std::min(refSeparation, Dot(normal, Sub(q, r0)));
         }
@@ -511,7 +511,7 @@ TEST(CollidePolygons, RandomPairsAgainstTheSeparatingAxisTest)
         for (int i = 0; i < m.pointCount; ++i)
         {
             const ktManifoldPoint& mp = m.points[i];
-            D2 cp = ToWorld(xf2, mp.localPoint);
+            DVec2 cp = ToWorld(xf2, mp.localPoint);
             EXPECT_LT(BoundaryDistance(cp, w2), 1e-4);
             EXPECT_LE(Dot(normal, Sub(cp, r0)), totalRadius + 1e-5);
             double along = Dot(tangent, Sub(cp, r0));
@@ -525,7 +525,7 @@ TEST(CollidePolygons, RandomPairsAgainstTheSeparatingAxisTest)
                 // An incident vertex that survived clipping.
                 EXPECT_EQ(cf.indexA, ref);
                 EXPECT_EQ(cf.typeB, ktContactFeature::e_vertex);
-                D2 v = ToWorld(xf2, (flip ? pa : pb).m_vertices[cf.indexB]);
+                DVec2 v = ToWorld(xf2, (flip ? pa : pb).m_vertices[cf.indexB]);
                 EXPECT_LT(Len(Sub(v, cp)), 1e-5);
             }
             else
@@ -540,8 +540,8 @@ TEST(CollidePolygons, RandomPairsAgainstTheSeparatingAxisTest)
                 // and the second cut started from the edge's second vertex.
                 size_t n2 = w2.size();
                 size_t j = cf.indexB;
-                double onEdge = std::min(SegmentDistance(cp, w2[j], w2[(j + 1) % n2]),
-                                         SegmentDistance(cp, w2[(j + n2 - 1) % n2], w2[j]));
+                double onEdge = std::min(PointSegmentDistance(cp, w2[j], w2[(j + 1) % n2]),
+                                         PointSegmentDistance(cp, w2[(j + n2 - 1) % n2], w2[j]));
                 EXPECT_LT(onEdge, 1e-4);
             }
         }
@@ -678,7 +678,7 @@ TEST(CollideEdgeAndPolygon, LoneEdgeFrontAndBack)
             {
                 EXPECT_NEAR(PointSeparation(m, i, xfA, edge.m_radius, xfB, box.m_radius),
                             -0.01 - 0.02, 1e-5);
-                D2 cp = ToWorld(xfB, m.points[i].localPoint);
+                DVec2 cp = ToWorld(xfB, m.points[i].localPoint);
                 xs[i] = cp.x;
                 bool corner = std::fabs(std::fabs(cp.x - c.x) - 0.5) < 1e-5;
                 // A surviving corner names (edge face, box vertex); a cut point (edge end
@@ -732,7 +732,7 @@ TEST(CollideEdgeAndPolygon, PolygonFaceBecomesReferenceBesideTheEdgesEnd)
     EXPECT_NEAR(PointSeparation(m, 0, xfA, edge.m_radius, xfB, box.m_radius), 0.01 - 0.02, 1e-5);
     // The contact is the edge's right end; its id carries the box's face (3, the left face of
     // SetAsBox) in the A slot, the features swapped from the polygon's point of view.
-    D2 cp = ToWorld(xfA, m.points[0].localPoint);
+    DVec2 cp = ToWorld(xfA, m.points[0].localPoint);
     EXPECT_NEAR(cp.x, 0.0, 1e-6);
     EXPECT_NEAR(cp.y, 0.0, 1e-6);
     EXPECT_EQ(m.points[0].id.cf.indexA, 3);

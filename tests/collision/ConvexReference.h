@@ -3,6 +3,7 @@
 #ifndef KT_TEST_CONVEX_REFERENCE_H
 #define KT_TEST_CONVEX_REFERENCE_H
 
+#include "DoubleGeometry.h"
 #include "collision/ktDistance.h"
 
 #include <algorithm>
@@ -13,46 +14,20 @@
 namespace convex_reference
 {
 
-struct P2
-{
-    double x, y;
-};
-
-inline P2 Sub(P2 a, P2 b)
-{
-    return {a.x - b.x, a.y - b.y};
-}
-inline double Dot(P2 a, P2 b)
-{
-    return a.x * b.x + a.y * b.y;
-}
-inline double Cross(P2 a, P2 b)
-{
-    return a.x * b.y - a.y * b.x;
-}
-inline double Len(P2 a)
-{
-    return std::sqrt(Dot(a, a));
-}
-
-/// The world position of a local vertex, computed in double from the float transform.
-inline P2 ToWorld(const ktTransform& xf, const ktVec2& v)
-{
-    return {double(xf.q.c) * v.x - double(xf.q.s) * v.y + xf.p.x,
-            double(xf.q.s) * v.x + double(xf.q.c) * v.y + xf.p.y};
-}
+using namespace reference;
+using reference::ToWorld;
 
 /// A convex set of up to kt_maxPolygonVertices points, counter-clockwise; fixed storage keeps the
 /// sampled references off the heap.
 struct Hull
 {
-    P2 v[kt_maxPolygonVertices];
+    DVec2 v[kt_maxPolygonVertices];
     int n = 0;
 
     size_t size() const { return size_t(n); }
-    const P2& operator[](size_t i) const { return v[i]; }
-    const P2* begin() const { return v; }
-    const P2* end() const { return v + n; }
+    const DVec2& operator[](size_t i) const { return v[i]; }
+    const DVec2* begin() const { return v; }
+    const DVec2* end() const { return v + n; }
 };
 
 inline Hull Point(double x, double y)
@@ -73,12 +48,15 @@ inline Hull ToWorld(const ktTransform& xf, const std::vector<ktVec2>& vs)
     return out;
 }
 
-inline double PointSegmentDistance(P2 p, P2 a, P2 b)
+/// The world points of a distance proxy's vertices (its core, without the radius).
+inline Hull ToWorld(const ktTransform& xf, const ktDistanceProxy& proxy)
 {
-    P2 e = Sub(b, a);
-    double ee = Dot(e, e);
-    double t = ee > 0.0 ? std::clamp(Dot(Sub(p, a), e) / ee, 0.0, 1.0) : 0.0;
-    return Len(Sub(p, {a.x + t * e.x, a.y + t * e.y}));
+    Hull out;
+    for (int i = 0; i < proxy.m_count; ++i)
+    {
+        out.v[out.n++] = ToWorld(xf, proxy.m_vertices[i]);
+    }
+    return out;
 }
 
 /// Whether an edge normal of `a` separates `b` from it (all of b strictly on the far side). A
@@ -92,10 +70,10 @@ inline bool HasSeparatingEdge(const Hull& a, const Hull& b)
     }
     for (size_t i = 0; i < a.size(); ++i)
     {
-        P2 e = Sub(a[(i + 1) % a.size()], a[i]);
-        P2 n = {e.y, -e.x};
+        DVec2 e = Sub(a[(i + 1) % a.size()], a[i]);
+        DVec2 n = {e.y, -e.x};
         bool allOutside = true, allInside = true;
-        for (const P2& p : b)
+        for (const DVec2& p : b)
         {
             double s = Dot(n, Sub(p, a[i]));
             allOutside = allOutside && s > 0.0;
@@ -123,7 +101,7 @@ inline double BoundaryDistance(const Hull& a, const Hull& b)
     auto oneWay = [](const Hull& v, const Hull& poly)
     {
         double best = 1e300;
-        for (const P2& p : v)
+        for (const DVec2& p : v)
         {
             if (poly.size() == 1)
             {

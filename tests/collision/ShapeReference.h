@@ -4,7 +4,7 @@
 #ifndef KT_TEST_SHAPE_REFERENCE_H
 #define KT_TEST_SHAPE_REFERENCE_H
 
-#include "foundation/ktMath.h"
+#include "DoubleGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,50 +14,12 @@
 namespace shape_reference
 {
 
-struct D2
-{
-    double x, y;
-};
+using namespace reference;
+using reference::ToWorld;
 
-inline D2 ToD(const ktVec2& v)
+inline std::vector<DVec2> ToWorld(const ktTransform& xf, const ktVec2* vs, int count)
 {
-    return {v.x, v.y};
-}
-inline D2 Add(D2 a, D2 b)
-{
-    return {a.x + b.x, a.y + b.y};
-}
-inline D2 Sub(D2 a, D2 b)
-{
-    return {a.x - b.x, a.y - b.y};
-}
-inline D2 Scale(double s, D2 a)
-{
-    return {s * a.x, s * a.y};
-}
-inline double Dot(D2 a, D2 b)
-{
-    return a.x * b.x + a.y * b.y;
-}
-inline double Cross(D2 a, D2 b)
-{
-    return a.x * b.y - a.y * b.x;
-}
-inline double Len(D2 a)
-{
-    return std::sqrt(Dot(a, a));
-}
-
-/// World position of a local point, in double from the float transform.
-inline D2 ToWorld(const ktTransform& xf, const ktVec2& v)
-{
-    return {double(xf.q.c) * v.x - double(xf.q.s) * v.y + xf.p.x,
-            double(xf.q.s) * v.x + double(xf.q.c) * v.y + xf.p.y};
-}
-
-inline std::vector<D2> ToWorld(const ktTransform& xf, const ktVec2* vs, int count)
-{
-    std::vector<D2> out;
+    std::vector<DVec2> out;
     for (int i = 0; i < count; ++i)
     {
         out.push_back(ToWorld(xf, vs[i]));
@@ -107,17 +69,17 @@ inline std::vector<int> MonotoneHull(const std::vector<ktVec2>& p)
 struct PolygonIntegrals
 {
     double area;
-    D2 centroid;
+    DVec2 centroid;
     double polarMoment;
 };
 
-inline PolygonIntegrals Integrate(const std::vector<D2>& v)
+inline PolygonIntegrals Integrate(const std::vector<DVec2>& v)
 {
     double a = 0.0, cx = 0.0, cy = 0.0, ixx = 0.0, iyy = 0.0;
     for (size_t i = 0; i < v.size(); ++i)
     {
-        D2 p = v[i];
-        D2 q = v[(i + 1) % v.size()];
+        DVec2 p = v[i];
+        DVec2 q = v[(i + 1) % v.size()];
         double c = Cross(p, q);
         a += 0.5 * c;
         cx += (p.x + q.x) * c;
@@ -129,39 +91,32 @@ inline PolygonIntegrals Integrate(const std::vector<D2>& v)
 }
 
 /// Signed distance of p from the line through a and b, positive on the left.
-inline double LeftDistance(D2 p, D2 a, D2 b)
+inline double LeftDistance(DVec2 p, DVec2 a, DVec2 b)
 {
-    D2 e = Sub(b, a);
+    DVec2 e = Sub(b, a);
     return Cross(e, Sub(p, a)) / Len(e);
 }
 
-inline double SegmentDistance(D2 p, D2 a, D2 b)
-{
-    D2 e = Sub(b, a);
-    double t = std::clamp(Dot(Sub(p, a), e) / Dot(e, e), 0.0, 1.0);
-    return Len(Sub(p, Add(a, Scale(t, e))));
-}
-
 /// Distance from p to the boundary of a polygon.
-inline double BoundaryDistance(D2 p, const std::vector<D2>& v)
+inline double BoundaryDistance(DVec2 p, const std::vector<DVec2>& v)
 {
     double best = 1e300;
     for (size_t i = 0; i < v.size(); ++i)
     {
-        best = std::min(best, SegmentDistance(p, v[i], v[(i + 1) % v.size()]));
+        best = std::min(best, PointSegmentDistance(p, v[i], v[(i + 1) % v.size()]));
     }
     return best;
 }
 
 /// Containment in a convex polygon: the triangles from p to the edges tile the polygon exactly
 /// when p is inside.
-inline bool InsideByAreas(D2 p, const std::vector<D2>& v)
+inline bool InsideByAreas(DVec2 p, const std::vector<DVec2>& v)
 {
     double total = 0.0, fan = 0.0;
     for (size_t i = 0; i < v.size(); ++i)
     {
-        D2 a = v[i];
-        D2 b = v[(i + 1) % v.size()];
+        DVec2 a = v[i];
+        DVec2 b = v[(i + 1) % v.size()];
         total += Cross(a, b);
         fan += std::fabs(Cross(Sub(a, p), Sub(b, p)));
     }
@@ -170,16 +125,16 @@ inline bool InsideByAreas(D2 p, const std::vector<D2>& v)
 
 /// Crossing of the segments p + t (q - p) and a + s (b - a), t and s in [0, 1]; false when
 /// parallel or missing.
-inline bool SegmentCrossing(D2 p, D2 q, D2 a, D2 b, double* t)
+inline bool SegmentCrossing(DVec2 p, DVec2 q, DVec2 a, DVec2 b, double* t)
 {
-    D2 d = Sub(q, p);
-    D2 e = Sub(b, a);
+    DVec2 d = Sub(q, p);
+    DVec2 e = Sub(b, a);
     double den = Cross(d, e);
     if (std::fabs(den) < 1e-12)
     {
         return false;
     }
-    D2 w = Sub(a, p);
+    DVec2 w = Sub(a, p);
     double tt = Cross(w, e) / den;
     double ss = Cross(w, d) / den;
     if (tt < 0.0 || tt > 1.0 || ss < 0.0 || ss > 1.0)

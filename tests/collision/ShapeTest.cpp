@@ -200,7 +200,7 @@ TEST(PolygonShape, RandomHullsMatchTheMonotoneChain)
         }
 
         // Every input point on or inside, strictly convex corners, unit outward normals.
-        std::vector<D2> poly = ToWorld(Xf(0, 0, 0), p.m_vertices, p.m_count);
+        std::vector<DVec2> poly = ToWorld(Xf(0, 0, 0), p.m_vertices, p.m_count);
         for (const ktVec2& q : used)
         {
             for (int k = 0; k < p.m_count; ++k)
@@ -210,10 +210,10 @@ TEST(PolygonShape, RandomHullsMatchTheMonotoneChain)
         }
         for (int k = 0; k < p.m_count; ++k)
         {
-            D2 a = poly[k], b = poly[(k + 1) % poly.size()], c = poly[(k + 2) % poly.size()];
+            DVec2 a = poly[k], b = poly[(k + 1) % poly.size()], c = poly[(k + 2) % poly.size()];
             EXPECT_GT(Cross(Sub(b, a), Sub(c, b)), 0.0);
-            D2 e = Sub(b, a);
-            D2 n = ToD(p.m_normals[k]);
+            DVec2 e = Sub(b, a);
+            DVec2 n = ToD(p.m_normals[k]);
             EXPECT_NEAR(Len(n), 1.0, 1e-6);
             EXPECT_NEAR(Dot(n, e) / Len(e), 0.0, 1e-6);
             EXPECT_LT(Cross(e, n), 0.0); // outward: to the right of a CCW edge
@@ -366,17 +366,17 @@ TEST(ShapeTestPoint, RandomPointsAgainstWindingAreas)
     {
         ktPolygonShape p = Polygon(RandomPoints(rng, 8, 2.0f));
         ktTransform xf = Xf(3.0f * u(rng), 3.0f * u(rng), 3.0f * u(rng));
-        std::vector<D2> world = ToWorld(xf, p.m_vertices, p.m_count);
+        std::vector<DVec2> world = ToWorld(xf, p.m_vertices, p.m_count);
 
         ktCircleShape circle;
         circle.m_radius = 1.0f + u(rng) * 0.5f;
         circle.m_p.Set(u(rng), u(rng));
-        D2 centre = ToWorld(xf, circle.m_p);
+        DVec2 centre = ToWorld(xf, circle.m_p);
 
         for (int k = 0; k < 100; ++k)
         {
             ktVec2 q(xf.p.x + 4.0f * u(rng), xf.p.y + 4.0f * u(rng));
-            D2 qd = ToD(q);
+            DVec2 qd = ToD(q);
             if (BoundaryDistance(qd, world) > 1e-4)
             {
                 EXPECT_EQ(p.TestPoint(xf, q), InsideByAreas(qd, world));
@@ -455,8 +455,8 @@ TEST(ShapeRayCast, RandomRaysAgainstDirectIntersection)
         ktTransform xf = Xf(u(rng), u(rng), 3.0f * u(rng));
         ktRayCastInput in = Ray(ktVec2(4.0f * u(rng), 4.0f * u(rng)),
                                 ktVec2(4.0f * u(rng), 4.0f * u(rng)), 0.5f + 0.5f * u(rng));
-        D2 p1 = ToD(in.p1), p2 = ToD(in.p2);
-        D2 d = Sub(p2, p1);
+        DVec2 p1 = ToD(in.p1), p2 = ToD(in.p2);
+        DVec2 d = Sub(p2, p1);
         if (Len(d) < 1e-3)
         {
             continue;
@@ -465,7 +465,7 @@ TEST(ShapeRayCast, RandomRaysAgainstDirectIntersection)
 
         // Polygon: first crossing of an edge along the ray, for rays starting outside.
         ktPolygonShape poly = Polygon(RandomPoints(rng, 6, 1.5f));
-        std::vector<D2> w = ToWorld(xf, poly.m_vertices, poly.m_count);
+        std::vector<DVec2> w = ToWorld(xf, poly.m_vertices, poly.m_count);
         double best = 1e300;
         int bestEdge = -1;
         for (int k = 0; k < poly.m_count; ++k)
@@ -488,11 +488,11 @@ TEST(ShapeRayCast, RandomRaysAgainstDirectIntersection)
             {
                 ++polygonHits;
                 EXPECT_NEAR(out.fraction, best, 1e-4);
-                D2 hitPoint = Add(p1, Scale(out.fraction, d));
+                DVec2 hitPoint = Add(p1, Scale(out.fraction, d));
                 EXPECT_LT(BoundaryDistance(hitPoint, w), 1e-4);
                 // The normal is the hit edge's outward normal unless a corner was hit.
-                D2 e = Sub(w[(bestEdge + 1) % w.size()], w[bestEdge]);
-                D2 n = Scale(1.0 / Len(e), D2{e.y, -e.x});
+                DVec2 e = Sub(w[(bestEdge + 1) % w.size()], w[bestEdge]);
+                DVec2 n = Scale(1.0 / Len(e), DVec2{e.y, -e.x});
                 double toCorner = std::min(Len(Sub(hitPoint, w[bestEdge])),
                                            Len(Sub(hitPoint, w[(bestEdge + 1) % w.size()])));
                 if (toCorner > 1e-3)
@@ -507,10 +507,10 @@ TEST(ShapeRayCast, RandomRaysAgainstDirectIntersection)
         ktCircleShape circle;
         circle.m_radius = 0.3f + 0.25f * (u(rng) + 1.0f);
         circle.m_p.Set(u(rng), u(rng));
-        D2 c = ToWorld(xf, circle.m_p);
+        DVec2 c = ToWorld(xf, circle.m_p);
         double r = circle.m_radius;
         double tc = Dot(Sub(c, p1), d) / Dot(d, d);
-        D2 closest = Add(p1, Scale(tc, d));
+        DVec2 closest = Add(p1, Scale(tc, d));
         double h2 = r * r - Dot(Sub(closest, c), Sub(closest, c));
         bool inside = Len(Sub(p1, c)) < r;
         double tHit = h2 >= 0.0 ? tc - std::sqrt(h2) / Len(d) : -1.0;
@@ -524,7 +524,7 @@ TEST(ShapeRayCast, RandomRaysAgainstDirectIntersection)
             {
                 ++circleHits;
                 EXPECT_NEAR(out.fraction, tHit, 1e-4);
-                D2 n = Scale(1.0 / r, Sub(Add(p1, Scale(tHit, d)), c));
+                DVec2 n = Scale(1.0 / r, Sub(Add(p1, Scale(tHit, d)), c));
                 EXPECT_NEAR(out.normal.x, n.x, 1e-3);
                 EXPECT_NEAR(out.normal.y, n.y, 1e-3);
             }
@@ -533,13 +533,13 @@ TEST(ShapeRayCast, RandomRaysAgainstDirectIntersection)
         // Edge: segment crossing, normal facing the start.
         ktEdgeShape edge;
         edge.Set(ktVec2(u(rng), u(rng)), ktVec2(u(rng), u(rng)));
-        D2 a = ToWorld(xf, edge.m_vertex1), b = ToWorld(xf, edge.m_vertex2);
+        DVec2 a = ToWorld(xf, edge.m_vertex1), b = ToWorld(xf, edge.m_vertex2);
         double t;
         bool crosses = SegmentCrossing(p1, p2, a, b, &t) && t <= in.maxFraction;
-        D2 e = Sub(b, a);
+        DVec2 e = Sub(b, a);
         double tEnd = 0.0;
         bool nearEnd =
-            SegmentDistance(a, p1, p2) < 1e-4 || SegmentDistance(b, p1, p2) < 1e-4 ||
+            PointSegmentDistance(a, p1, p2) < 1e-4 || PointSegmentDistance(b, p1, p2) < 1e-4 ||
             (SegmentCrossing(p1, p2, a, b, &tEnd) && std::fabs(tEnd - in.maxFraction) < 1e-4);
         if (!nearEnd && std::fabs(Cross(d, e)) > 1e-3)
         {
@@ -549,7 +549,7 @@ TEST(ShapeRayCast, RandomRaysAgainstDirectIntersection)
             {
                 ++edgeHits;
                 EXPECT_NEAR(out.fraction, t, 1e-4);
-                D2 n = Scale(1.0 / Len(e), D2{e.y, -e.x});
+                DVec2 n = Scale(1.0 / Len(e), DVec2{e.y, -e.x});
                 if (Dot(n, Sub(p1, a)) < 0.0)
                 {
                     n = Scale(-1.0, n);
