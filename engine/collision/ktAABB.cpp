@@ -1,4 +1,4 @@
-#include "collision/ktAABB.h"
+#include "ktAABB.h"
 
 bool ktAABB::RayCast(ktRayCastOutput* output, const ktRayCastInput& input) const
 {

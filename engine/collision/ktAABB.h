@@ -1,7 +1,7 @@
 #ifndef KT_AABB_H
 #define KT_AABB_H
 
-#include "foundation/ktMath.h"
+#include "../foundation/ktMath.h"
 
 /// The input of a ray cast: the ray runs from p1 towards p2, and only hits at fractions in
 /// [0, maxFraction] of p1 -> p2 count.

@@ -1,4 +1,4 @@
-#include "collision/ktBroadPhase.h"
+#include "ktBroadPhase.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #ifndef KT_BROAD_PHASE_H
 #define KT_BROAD_PHASE_H
 
-#include "collision/ktDynamicTree.h"
+#include "ktDynamicTree.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #ifndef KT_COLLIDE_H
 #define KT_COLLIDE_H
 
-#include "collision/ktManifold.h"
+#include "ktManifold.h"
 
 class ktCircleShape;
 class ktEdgeShape;

@@ -1,7 +1,7 @@
 // Circle against circle, and polygon against circle.
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktCircleShape.h"
-#include "collision/shapes/ktPolygonShape.h"
+#include "ktCollide.h"
+#include "shapes/ktCircleShape.h"
+#include "shapes/ktPolygonShape.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 //
 // Sections: edge against circle - edge-polygon collider records - normal limits - separating
 // axes - manifold.
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktCircleShape.h"
-#include "collision/shapes/ktEdgeShape.h"
-#include "collision/shapes/ktPolygonShape.h"
+#include "ktCollide.h"
+#include "shapes/ktCircleShape.h"
+#include "shapes/ktEdgeShape.h"
+#include "shapes/ktPolygonShape.h"
 
 // ------------------------------------------------------------------------- edge against circle
 

@@ -2,8 +2,8 @@
 //
 // Sections: separation of one face - hill climbing to the face of greatest separation - incident
 // edge - manifold.
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktPolygonShape.h"
+#include "ktCollide.h"
+#include "shapes/ktPolygonShape.h"
 
 namespace
 {

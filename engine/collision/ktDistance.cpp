@@ -6,12 +6,12 @@
 // The simplex lives in the Minkowski difference B - A: each vertex w = wB - wA pairs a support
 // point of A with one of B, so the closest point of the simplex to the origin gives the closest
 // points of the two shapes through its barycentric weights.
-#include "collision/ktDistance.h"
+#include "ktDistance.h"
 
-#include "collision/shapes/ktChainShape.h"
-#include "collision/shapes/ktCircleShape.h"
-#include "collision/shapes/ktEdgeShape.h"
-#include "collision/shapes/ktPolygonShape.h"
+#include "shapes/ktChainShape.h"
+#include "shapes/ktCircleShape.h"
+#include "shapes/ktEdgeShape.h"
+#include "shapes/ktPolygonShape.h"
 
 // ---------------------------------------------------------------------------------------- counters
 

@@ -5,7 +5,7 @@
 #ifndef KT_DISTANCE_H
 #define KT_DISTANCE_H
 
-#include "foundation/ktMath.h"
+#include "../foundation/ktMath.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 //
 // Sections: construction - node pool - proxies - insertion and removal - balancing - metrics -
 // validation - bottom-up rebuild.
-#include "collision/ktDynamicTree.h"
+#include "ktDynamicTree.h"
 
 #include <cassert>
 #include <cstring>

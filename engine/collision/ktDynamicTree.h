@@ -9,8 +9,8 @@
 #ifndef KT_DYNAMIC_TREE_H
 #define KT_DYNAMIC_TREE_H
 
-#include "collision/ktAABB.h"
-#include "foundation/ktGrowableStack.h"
+#include "../foundation/ktGrowableStack.h"
+#include "ktAABB.h"
 
 /// The absence of a node in every node-index field.
 constexpr int kt_nullNode = -1;

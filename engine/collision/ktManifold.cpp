@@ -1,4 +1,4 @@
-#include "collision/ktManifold.h"
+#include "ktManifold.h"
 
 void ktWorldManifold::Initialize(const ktManifold* manifold, const ktTransform& xfA, float radiusA,
                                  const ktTransform& xfB, float radiusB)

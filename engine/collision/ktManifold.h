@@ -3,7 +3,7 @@
 #ifndef KT_MANIFOLD_H
 #define KT_MANIFOLD_H
 
-#include "foundation/ktMath.h"
+#include "../foundation/ktMath.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // where their separation reaches the target. Once those points are in range the safe time advances
 // to t2 and the next axis is taken. The bounded loops (20 outer x 8 push-back x 50 root
 // iterations) cap the cost of pathological input.
-#include "collision/ktTimeOfImpact.h"
+#include "ktTimeOfImpact.h"
 
 // ---------------------------------------------------------------------------------------- counters
 

@@ -5,7 +5,7 @@
 #ifndef KT_TIME_OF_IMPACT_H
 #define KT_TIME_OF_IMPACT_H
 
-#include "collision/ktDistance.h"
+#include "ktDistance.h"
 
 // -------------------------------------------------------------------------------- input and output
 

@@ -1,11 +1,11 @@
 // Sections: construction - fixtures - mass - type, transform and activity - proxies and veto -
 // dump.
-#include "dynamics/ktBody.h"
+#include "ktBody.h"
 
-#include "dynamics/contacts/ktContact.h"
-#include "dynamics/ktFixture.h"
-#include "dynamics/ktWorld.h"
-#include "joints/ktJoint.h"
+#include "../joints/ktJoint.h"
+#include "contacts/ktContact.h"
+#include "ktFixture.h"
+#include "ktWorld.h"
 
 #include <new>
 

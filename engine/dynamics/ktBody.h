@@ -5,8 +5,8 @@
 #ifndef KT_BODY_H
 #define KT_BODY_H
 
-#include "collision/shapes/ktShape.h"
-#include "foundation/ktMath.h"
+#include "../collision/shapes/ktShape.h"
+#include "../foundation/ktMath.h"
 
 #include <cstdint>
 

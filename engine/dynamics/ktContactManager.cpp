@@ -1,10 +1,10 @@
 // Sections: defaults - destruction - narrow phase - pair creation.
-#include "dynamics/ktContactManager.h"
+#include "ktContactManager.h"
 
-#include "dynamics/contacts/ktContact.h"
-#include "dynamics/ktBody.h"
-#include "dynamics/ktFixture.h"
-#include "dynamics/ktWorldCallbacks.h"
+#include "contacts/ktContact.h"
+#include "ktBody.h"
+#include "ktFixture.h"
+#include "ktWorldCallbacks.h"
 
 // -------------------------------------------------------------------------------------- defaults
 

@@ -1,7 +1,7 @@
 #ifndef KT_CONTACT_MANAGER_H
 #define KT_CONTACT_MANAGER_H
 
-#include "collision/ktBroadPhase.h"
+#include "../collision/ktBroadPhase.h"
 
 class ktBlockAllocator;
 class ktContact;

@@ -1,14 +1,14 @@
 // Sections: life cycle - proxies - filtering and sensors - dump.
-#include "dynamics/ktFixture.h"
+#include "ktFixture.h"
 
-#include "collision/ktBroadPhase.h"
-#include "collision/shapes/ktChainShape.h"
-#include "collision/shapes/ktCircleShape.h"
-#include "collision/shapes/ktEdgeShape.h"
-#include "collision/shapes/ktPolygonShape.h"
-#include "dynamics/contacts/ktContact.h"
-#include "dynamics/ktWorld.h"
-#include "foundation/ktBlockAllocator.h"
+#include "../collision/ktBroadPhase.h"
+#include "../collision/shapes/ktChainShape.h"
+#include "../collision/shapes/ktCircleShape.h"
+#include "../collision/shapes/ktEdgeShape.h"
+#include "../collision/shapes/ktPolygonShape.h"
+#include "../foundation/ktBlockAllocator.h"
+#include "contacts/ktContact.h"
+#include "ktWorld.h"
 
 // ------------------------------------------------------------------------------------ life cycle
 

@@ -5,10 +5,10 @@
 #ifndef KT_FIXTURE_H
 #define KT_FIXTURE_H
 
-#include "collision/ktAABB.h"
-#include "collision/shapes/ktShape.h"
-#include "dynamics/ktBody.h"
-#include "foundation/ktMath.h"
+#include "../collision/ktAABB.h"
+#include "../collision/shapes/ktShape.h"
+#include "../foundation/ktMath.h"
+#include "ktBody.h"
 
 #include <cstdint>
 

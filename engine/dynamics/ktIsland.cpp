@@ -4,15 +4,15 @@
 // forces, damping), the constraints act on the new velocities, and positions are then integrated
 // with the constrained velocities. Position drift left by the velocity solve is removed by the
 // non-linear Gauss-Seidel position iterations of the contacts and joints.
-#include "dynamics/ktIsland.h"
+#include "ktIsland.h"
 
-#include "dynamics/contacts/ktContact.h"
-#include "dynamics/contacts/ktContactSolver.h"
-#include "dynamics/ktSolverOrder.h"
-#include "dynamics/ktWorldCallbacks.h"
-#include "foundation/ktStackAllocator.h"
-#include "foundation/ktTimer.h"
-#include "joints/ktJoint.h"
+#include "../foundation/ktStackAllocator.h"
+#include "../foundation/ktTimer.h"
+#include "../joints/ktJoint.h"
+#include "contacts/ktContact.h"
+#include "contacts/ktContactSolver.h"
+#include "ktSolverOrder.h"
+#include "ktWorldCallbacks.h"
 
 // ------------------------------------------------------------------------------------ life cycle
 

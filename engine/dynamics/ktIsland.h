@@ -7,9 +7,9 @@
 #ifndef KT_ISLAND_H
 #define KT_ISLAND_H
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
-#include "foundation/ktMath.h"
+#include "../foundation/ktMath.h"
+#include "ktBody.h"
+#include "ktTimeStep.h"
 
 class ktContact;
 class ktContactListener;

@@ -1,7 +1,7 @@
-#include "dynamics/ktSolverOrder.h"
+#include "ktSolverOrder.h"
 
-#include "foundation/ktMath.h"
-#include "foundation/ktStackAllocator.h"
+#include "../foundation/ktMath.h"
+#include "../foundation/ktStackAllocator.h"
 
 ktSolverOrder::ktSolverOrder(int slotCount, int capacity, ktStackAllocator* allocator)
 {

@@ -3,7 +3,7 @@
 #ifndef KT_TIME_STEP_H
 #define KT_TIME_STEP_H
 
-#include "foundation/ktMath.h"
+#include "../foundation/ktMath.h"
 
 /// Timings of the last world step, in milliseconds. The solve sub-phases are summed over islands.
 struct ktProfile

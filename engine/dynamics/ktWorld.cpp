@@ -1,22 +1,22 @@
 // Sections: lifetime - bodies - joints - step - discrete solve - continuous pass - queries -
 // settings and statistics - debug drawing - dump.
-#include "dynamics/ktWorld.h"
+#include "ktWorld.h"
 
-#include "collision/ktBroadPhase.h"
-#include "collision/ktTimeOfImpact.h"
-#include "collision/shapes/ktChainShape.h"
-#include "collision/shapes/ktCircleShape.h"
-#include "collision/shapes/ktEdgeShape.h"
-#include "collision/shapes/ktPolygonShape.h"
-#include "dynamics/contacts/ktContact.h"
-#include "dynamics/contacts/ktContactSolver.h"
-#include "dynamics/ktBody.h"
-#include "dynamics/ktFixture.h"
-#include "dynamics/ktIsland.h"
-#include "dynamics/ktSolverOrder.h"
-#include "foundation/ktTimer.h"
-#include "joints/ktJoint.h"
-#include "joints/ktPulleyJoint.h"
+#include "../collision/ktBroadPhase.h"
+#include "../collision/ktTimeOfImpact.h"
+#include "../collision/shapes/ktChainShape.h"
+#include "../collision/shapes/ktCircleShape.h"
+#include "../collision/shapes/ktEdgeShape.h"
+#include "../collision/shapes/ktPolygonShape.h"
+#include "../foundation/ktTimer.h"
+#include "../joints/ktJoint.h"
+#include "../joints/ktPulleyJoint.h"
+#include "contacts/ktContact.h"
+#include "contacts/ktContactSolver.h"
+#include "ktBody.h"
+#include "ktFixture.h"
+#include "ktIsland.h"
+#include "ktSolverOrder.h"
 
 #include <new>
 

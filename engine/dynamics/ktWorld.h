@@ -7,14 +7,14 @@
 #ifndef KT_WORLD_H
 #define KT_WORLD_H
 
-#include "collision/ktAABB.h"
-#include "dynamics/ktContactManager.h"
-#include "dynamics/ktTimeStep.h"
-#include "dynamics/ktWorldCallbacks.h"
-#include "foundation/ktBlockAllocator.h"
-#include "foundation/ktDraw.h"
-#include "foundation/ktMath.h"
-#include "foundation/ktStackAllocator.h"
+#include "../collision/ktAABB.h"
+#include "../foundation/ktBlockAllocator.h"
+#include "../foundation/ktDraw.h"
+#include "../foundation/ktMath.h"
+#include "../foundation/ktStackAllocator.h"
+#include "ktContactManager.h"
+#include "ktTimeStep.h"
+#include "ktWorldCallbacks.h"
 
 class ktBody;
 class ktContact;

@@ -1,6 +1,6 @@
-#include "dynamics/ktWorldCallbacks.h"
+#include "ktWorldCallbacks.h"
 
-#include "dynamics/ktFixture.h"
+#include "ktFixture.h"
 
 bool ktContactFilter::ShouldCollide(ktFixture* fixtureA, ktFixture* fixtureB)
 {

@@ -4,8 +4,8 @@
 #ifndef KT_WORLD_CALLBACKS_H
 #define KT_WORLD_CALLBACKS_H
 
-#include "foundation/ktMath.h"
-#include "foundation/ktSettings.h"
+#include "../foundation/ktMath.h"
+#include "../foundation/ktSettings.h"
 
 class ktContact;
 class ktFixture;

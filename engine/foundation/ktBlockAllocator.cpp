@@ -1,6 +1,6 @@
-#include "foundation/ktBlockAllocator.h"
+#include "ktBlockAllocator.h"
 
-#include "foundation/ktSettings.h"
+#include "ktSettings.h"
 
 #include <cstring>
 

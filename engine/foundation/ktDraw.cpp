@@ -1,3 +1,3 @@
-#include "foundation/ktDraw.h"
+#include "ktDraw.h"
 
 ktDraw::ktDraw() : m_drawFlags(0) {}

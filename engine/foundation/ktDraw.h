@@ -1,7 +1,7 @@
 #ifndef KT_DRAW_H
 #define KT_DRAW_H
 
-#include "foundation/ktMath.h"
+#include "ktMath.h"
 
 #include <cstdint>
 

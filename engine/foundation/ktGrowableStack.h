@@ -1,7 +1,7 @@
 #ifndef KT_GROWABLE_STACK_H
 #define KT_GROWABLE_STACK_H
 
-#include "foundation/ktSettings.h"
+#include "ktSettings.h"
 
 #include <cstring>
 

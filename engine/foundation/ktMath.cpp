@@ -1,4 +1,4 @@
-#include "foundation/ktMath.h"
+#include "ktMath.h"
 
 const ktVec2 ktVec2_zero(0.0f, 0.0f);
 

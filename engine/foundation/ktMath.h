@@ -8,7 +8,7 @@
 #ifndef KT_MATH_H
 #define KT_MATH_H
 
-#include "foundation/ktSettings.h"
+#include "ktSettings.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "foundation/ktSettings.h"
+#include "ktSettings.h"
 
 #include <cstdarg>
 #include <cstdio>

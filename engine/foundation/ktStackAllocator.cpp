@@ -1,6 +1,6 @@
-#include "foundation/ktStackAllocator.h"
+#include "ktStackAllocator.h"
 
-#include "foundation/ktSettings.h"
+#include "ktSettings.h"
 
 namespace
 {

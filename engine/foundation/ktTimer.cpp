@@ -1,4 +1,4 @@
-#include "foundation/ktTimer.h"
+#include "ktTimer.h"
 
 #include <sys/time.h>
 

@@ -5,10 +5,10 @@
 //   J = [-u, -cross(rA, u), u, cross(rB, u)],  K = J M^-1 J^T.
 // With a frequency the row becomes a soft constraint (a damped spring, implicit in time) and is
 // not position-corrected.
-#include "joints/ktDistanceJoint.h"
+#include "ktDistanceJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
 
 // ------------------------------------------------------------------------------------ definition
 

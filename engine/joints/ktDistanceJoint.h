@@ -2,7 +2,7 @@
 #ifndef KT_DISTANCE_JOINT_H
 #define KT_DISTANCE_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 /// Definition of a distance joint. The anchors should not coincide: the direction between them is
 /// what the joint constrains.

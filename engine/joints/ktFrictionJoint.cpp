@@ -3,10 +3,10 @@
 // Two friction rows at the anchor: a linear one (the relative point velocity, capped in length by
 // h * maxForce) and an angular one (the relative angular velocity, capped by h * maxTorque). The
 // joint only removes velocity; it has no position to restore.
-#include "joints/ktFrictionJoint.h"
+#include "ktFrictionJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
 
 // ------------------------------------------------------------------------------------ definition
 

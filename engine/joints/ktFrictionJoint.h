@@ -3,7 +3,7 @@
 #ifndef KT_FRICTION_JOINT_H
 #define KT_FRICTION_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 struct ktFrictionJointDef : public ktJointDef
 {

@@ -4,12 +4,12 @@
 // angle, Cdot = wA - wC; a prismatic joint's is its translation along the axis fixed in its body
 // A, Cdot = dot(u, vA - vC) + cross(rA, u) wA - cross(rC, u) wC (the same for joint 2 with B, D,
 // scaled by the ratio). Bodies A, B are the coupled joints' bodies B; C, D their bodies A.
-#include "joints/ktGearJoint.h"
+#include "ktGearJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
-#include "joints/ktPrismaticJoint.h"
-#include "joints/ktRevoluteJoint.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
+#include "ktPrismaticJoint.h"
+#include "ktRevoluteJoint.h"
 
 // --------------------------------------------------------------------------------------- helpers
 

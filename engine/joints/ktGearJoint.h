@@ -4,7 +4,7 @@
 #ifndef KT_GEAR_JOINT_H
 #define KT_GEAR_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 /// Definition of a gear joint. bodyA and bodyB are ignored: the gear takes its bodies from the
 /// coupled joints, which must outlive it.

@@ -1,18 +1,18 @@
 // Sections: factory - construction and queries - solver helpers - dump helpers.
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "foundation/ktBlockAllocator.h"
-#include "joints/ktDistanceJoint.h"
-#include "joints/ktFrictionJoint.h"
-#include "joints/ktGearJoint.h"
-#include "joints/ktMouseJoint.h"
-#include "joints/ktPrismaticJoint.h"
-#include "joints/ktPulleyJoint.h"
-#include "joints/ktRevoluteJoint.h"
-#include "joints/ktRopeJoint.h"
-#include "joints/ktWeldJoint.h"
-#include "joints/ktWheelJoint.h"
+#include "../dynamics/ktBody.h"
+#include "../foundation/ktBlockAllocator.h"
+#include "ktDistanceJoint.h"
+#include "ktFrictionJoint.h"
+#include "ktGearJoint.h"
+#include "ktMouseJoint.h"
+#include "ktPrismaticJoint.h"
+#include "ktPulleyJoint.h"
+#include "ktRevoluteJoint.h"
+#include "ktRopeJoint.h"
+#include "ktWeldJoint.h"
+#include "ktWheelJoint.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 #ifndef KT_JOINT_H
 #define KT_JOINT_H
 
-#include "foundation/ktMath.h"
+#include "../foundation/ktMath.h"
 
 class ktBody;
 class ktJoint;

@@ -3,10 +3,10 @@
 // A soft point constraint on body B alone: C = pB - target, Cdot = vB + wB x rB. The spring is
 // parameterised by frequency and damping ratio with body B's mass, so the feel does not depend on
 // how heavy the dragged body is; the accumulated impulse is capped at h * maxForce.
-#include "joints/ktMouseJoint.h"
+#include "ktMouseJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
 
 // ---------------------------------------------------------------------- construction and queries
 

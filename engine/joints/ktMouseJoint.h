@@ -3,7 +3,7 @@
 #ifndef KT_MOUSE_JOINT_H
 #define KT_MOUSE_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 /// Definition of a mouse joint. The creator sets the target (which also fixes the grabbed point
 /// of body B) and the maximum force.

@@ -7,10 +7,10 @@
 //   axial row (motor and limit)  Cdot = dot(u, vB - vA) + a2 wB - a1 wA,
 //                      a1 = cross(d + rA, u), a2 = cross(rB, u).
 // Using d + rA for body A's lever makes the rows exact for a moving axis.
-#include "joints/ktPrismaticJoint.h"
+#include "ktPrismaticJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #ifndef KT_PRISMATIC_JOINT_H
 #define KT_PRISMATIC_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 /// Definition of a prismatic joint. The axis need not be unit length; the joint normalises it.
 struct ktPrismaticJointDef : public ktJointDef

@@ -4,10 +4,10 @@
 //   C = constant - lengthA - ratio * lengthB,
 //   Cdot = -dot(uA, vA + wA x rA) - ratio * dot(uB, vB + wB x rB).
 // The idealised rope is an equality: it pushes as well as pulls.
-#include "joints/ktPulleyJoint.h"
+#include "ktPulleyJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
 
 namespace
 {

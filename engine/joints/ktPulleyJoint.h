@@ -3,7 +3,7 @@
 #ifndef KT_PULLEY_JOINT_H
 #define KT_PULLEY_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 /// Definition of a pulley joint. Bodies hung from a pulley usually touch each other's rope, so
 /// the definition lets connected bodies collide by default.

@@ -4,10 +4,10 @@
 // Angle constraint:   C = aB - aA - referenceAngle,  Cdot = wB - wA.
 // The point rows and the limit row are solved as one 3x3 block while the limit is active, so that
 // the hinge does not drift when it leans on its limit.
-#include "joints/ktRevoluteJoint.h"
+#include "ktRevoluteJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
 
 // ------------------------------------------------------------------------------------ definition
 

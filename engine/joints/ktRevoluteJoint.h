@@ -3,7 +3,7 @@
 #ifndef KT_REVOLUTE_JOINT_H
 #define KT_REVOLUTE_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 /// Definition of a revolute joint. The joint angle is body B's angle minus body A's angle minus
 /// the reference angle; it is positive counter-clockwise.

@@ -5,10 +5,10 @@
 // an inequality: the accumulated impulse may only pull (stay <= 0). While slack the constraint is
 // predictive: it acts only on the part of the approach speed that would use up the slack within
 // the step, so a rope snaps taut without overshooting and without sticking while slack.
-#include "joints/ktRopeJoint.h"
+#include "ktRopeJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
 
 // ---------------------------------------------------------------------- construction and queries
 

@@ -3,7 +3,7 @@
 #ifndef KT_ROPE_JOINT_H
 #define KT_ROPE_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 struct ktRopeJointDef : public ktJointDef
 {

@@ -4,10 +4,10 @@
 // Angle row:   C = aB - aA - referenceAngle,  Cdot = wB - wA.
 // Rigid, the three rows are solved as one block. Soft, the angle row is a damped spring solved
 // before the point rows, and the position phase corrects only the anchor separation.
-#include "joints/ktWeldJoint.h"
+#include "ktWeldJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
 
 // ------------------------------------------------------------------------------------ definition
 

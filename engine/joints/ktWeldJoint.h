@@ -3,7 +3,7 @@
 #ifndef KT_WELD_JOINT_H
 #define KT_WELD_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 struct ktWeldJointDef : public ktJointDef
 {

@@ -6,10 +6,10 @@
 //   motor row          Cdot = wB - wA,
 // with sA = cross(d + rA, axis) and sB = cross(rB, axis). The spring is a soft constraint; only
 // the point-to-line row is position-corrected.
-#include "joints/ktWheelJoint.h"
+#include "ktWheelJoint.h"
 
-#include "dynamics/ktBody.h"
-#include "dynamics/ktTimeStep.h"
+#include "../dynamics/ktBody.h"
+#include "../dynamics/ktTimeStep.h"
 
 // ------------------------------------------------------------------------------------ definition
 

@@ -4,7 +4,7 @@
 #ifndef KT_WHEEL_JOINT_H
 #define KT_WHEEL_JOINT_H
 
-#include "joints/ktJoint.h"
+#include "ktJoint.h"
 
 struct ktWheelJointDef : public ktJointDef
 {

@@ -1,5 +1,6 @@
 # Run with cmake -P. Installs the build tree at BUILD_DIR into WORK_DIR/prefix, then builds and runs
-# the consumer program against it, through the CMake package and through pkg-config.
+# the consumer program against it, through the CMake package and through pkg-config, after every
+# public header has compiled on its own (headers/).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -25,6 +26,17 @@ foreach(f include/kinetra/kinetra.h lib/libkinetra.a lib/cmake/Kinetra/KinetraCo
         message(FATAL_ERROR "the install lacks ${f}")
     endif()
 endforeach()
+
+# The package puts only include/ on a consumer's path, never the folders inside include/kinetra.
+file(READ ${prefix}/lib/pkgconfig/kinetra.pc pc)
+if(pc MATCHES "-I[^ \n]*/kinetra")
+    message(FATAL_ERROR "kinetra.pc exports an inner include folder:\n${pc}")
+endif()
+
+run(${CMAKE_COMMAND} -S ${HEADERS_DIR} -B ${WORK_DIR}/headers -DCMAKE_PREFIX_PATH=${prefix})
+include(ProcessorCount)
+ProcessorCount(jobs)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/headers -j ${jobs})
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)

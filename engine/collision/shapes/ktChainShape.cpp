@@ -1,7 +1,7 @@
-#include "collision/shapes/ktChainShape.h"
+#include "ktChainShape.h"
 
-#include "collision/shapes/ktEdgeShape.h"
-#include "foundation/ktBlockAllocator.h"
+#include "../../foundation/ktBlockAllocator.h"
+#include "ktEdgeShape.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #ifndef KT_CHAIN_SHAPE_H
 #define KT_CHAIN_SHAPE_H
 
-#include "collision/shapes/ktShape.h"
+#include "ktShape.h"
 
 class ktEdgeShape;
 

@@ -1,6 +1,6 @@
-#include "collision/shapes/ktCircleShape.h"
+#include "ktCircleShape.h"
 
-#include "foundation/ktBlockAllocator.h"
+#include "../../foundation/ktBlockAllocator.h"
 
 #include <new>
 

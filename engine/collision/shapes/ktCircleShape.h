@@ -1,7 +1,7 @@
 #ifndef KT_CIRCLE_SHAPE_H
 #define KT_CIRCLE_SHAPE_H
 
-#include "collision/shapes/ktShape.h"
+#include "ktShape.h"
 
 /// A solid disc of radius m_radius centred at m_p.
 class ktCircleShape : public ktShape

@@ -1,6 +1,6 @@
-#include "collision/shapes/ktEdgeShape.h"
+#include "ktEdgeShape.h"
 
-#include "foundation/ktBlockAllocator.h"
+#include "../../foundation/ktBlockAllocator.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #ifndef KT_EDGE_SHAPE_H
 #define KT_EDGE_SHAPE_H
 
-#include "collision/shapes/ktShape.h"
+#include "ktShape.h"
 
 /// A line segment from m_vertex1 to m_vertex2. The optional ghost vertices m_vertex0 (before
 /// m_vertex1) and m_vertex3 (after m_vertex2) describe the neighbouring segments of a chain, so

@@ -1,8 +1,8 @@
 // Convex polygon: construction (boxes, gift-wrapping hull), validation, mass, boxes, point test and
 // ray cast.
-#include "collision/shapes/ktPolygonShape.h"
+#include "ktPolygonShape.h"
 
-#include "foundation/ktBlockAllocator.h"
+#include "../../foundation/ktBlockAllocator.h"
 
 #include <new>
 

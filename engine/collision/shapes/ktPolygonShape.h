@@ -1,7 +1,7 @@
 #ifndef KT_POLYGON_SHAPE_H
 #define KT_POLYGON_SHAPE_H
 
-#include "collision/shapes/ktShape.h"
+#include "ktShape.h"
 
 /// A convex polygon of 3 to kt_maxPolygonVertices vertices in counter-clockwise order. Normal i is
 /// the outward unit normal of the edge from vertex i to vertex i+1 (the last edge wraps to 0).

@@ -1,4 +1,4 @@
-#include "collision/shapes/ktShape.h"
+#include "ktShape.h"
 
 // Out of line so that the vtable has one home.
 ktShape::~ktShape() {}

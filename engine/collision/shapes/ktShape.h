@@ -2,8 +2,8 @@
 #ifndef KT_SHAPE_H
 #define KT_SHAPE_H
 
-#include "collision/ktAABB.h"
-#include "foundation/ktMath.h"
+#include "../../foundation/ktMath.h"
+#include "../ktAABB.h"
 
 class ktBlockAllocator;
 

@@ -1,10 +1,10 @@
-#include "dynamics/contacts/ktChainAndCircleContact.h"
+#include "ktChainAndCircleContact.h"
 
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktChainShape.h"
-#include "collision/shapes/ktCircleShape.h"
-#include "collision/shapes/ktEdgeShape.h"
-#include "dynamics/ktFixture.h"
+#include "../../collision/ktCollide.h"
+#include "../../collision/shapes/ktChainShape.h"
+#include "../../collision/shapes/ktCircleShape.h"
+#include "../../collision/shapes/ktEdgeShape.h"
+#include "../ktFixture.h"
 
 ktContact* ktChainAndCircleContact::Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB,
                                            int indexB, ktBlockAllocator* allocator)

@@ -1,10 +1,10 @@
-#include "dynamics/contacts/ktChainAndPolygonContact.h"
+#include "ktChainAndPolygonContact.h"
 
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktChainShape.h"
-#include "collision/shapes/ktEdgeShape.h"
-#include "collision/shapes/ktPolygonShape.h"
-#include "dynamics/ktFixture.h"
+#include "../../collision/ktCollide.h"
+#include "../../collision/shapes/ktChainShape.h"
+#include "../../collision/shapes/ktEdgeShape.h"
+#include "../../collision/shapes/ktPolygonShape.h"
+#include "../ktFixture.h"
 
 ktContact* ktChainAndPolygonContact::Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB,
                                             int indexB, ktBlockAllocator* allocator)

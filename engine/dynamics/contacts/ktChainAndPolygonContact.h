@@ -1,7 +1,7 @@
 #ifndef KT_CHAIN_AND_POLYGON_CONTACT_H
 #define KT_CHAIN_AND_POLYGON_CONTACT_H
 
-#include "dynamics/contacts/ktContact.h"
+#include "ktContact.h"
 
 /// One segment of a chain (fixture A, child m_indexA) and a polygon (fixture B). The
 /// segment is collided as an edge carrying its neighbours as ghost vertices.

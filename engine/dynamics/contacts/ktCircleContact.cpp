@@ -1,8 +1,8 @@
-#include "dynamics/contacts/ktCircleContact.h"
+#include "ktCircleContact.h"
 
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktCircleShape.h"
-#include "dynamics/ktFixture.h"
+#include "../../collision/ktCollide.h"
+#include "../../collision/shapes/ktCircleShape.h"
+#include "../ktFixture.h"
 
 // A single-child shape has only child 0.
 ktContact* ktCircleContact::Create(ktFixture* fixtureA, int, ktFixture* fixtureB, int,

@@ -1,7 +1,7 @@
 #ifndef KT_CIRCLE_CONTACT_H
 #define KT_CIRCLE_CONTACT_H
 
-#include "dynamics/contacts/ktContact.h"
+#include "ktContact.h"
 
 /// Two circles.
 class ktCircleContact : public ktContact

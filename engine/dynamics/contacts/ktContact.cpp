@@ -1,17 +1,17 @@
 // Sections: registry - creation and destruction - construction and material - update.
-#include "dynamics/contacts/ktContact.h"
+#include "ktContact.h"
 
-#include "collision/ktDistance.h"
-#include "dynamics/contacts/ktChainAndCircleContact.h"
-#include "dynamics/contacts/ktChainAndPolygonContact.h"
-#include "dynamics/contacts/ktCircleContact.h"
-#include "dynamics/contacts/ktEdgeAndCircleContact.h"
-#include "dynamics/contacts/ktEdgeAndPolygonContact.h"
-#include "dynamics/contacts/ktPolygonAndCircleContact.h"
-#include "dynamics/contacts/ktPolygonContact.h"
-#include "dynamics/ktBody.h"
-#include "dynamics/ktFixture.h"
-#include "dynamics/ktWorldCallbacks.h"
+#include "../../collision/ktDistance.h"
+#include "../ktBody.h"
+#include "../ktFixture.h"
+#include "../ktWorldCallbacks.h"
+#include "ktChainAndCircleContact.h"
+#include "ktChainAndPolygonContact.h"
+#include "ktCircleContact.h"
+#include "ktEdgeAndCircleContact.h"
+#include "ktEdgeAndPolygonContact.h"
+#include "ktPolygonAndCircleContact.h"
+#include "ktPolygonContact.h"
 
 // -------------------------------------------------------------------------------------- registry
 

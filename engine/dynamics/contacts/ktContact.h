@@ -8,10 +8,10 @@
 #ifndef KT_CONTACT_H
 #define KT_CONTACT_H
 
-#include "collision/ktManifold.h"
-#include "collision/shapes/ktShape.h"
-#include "foundation/ktBlockAllocator.h"
-#include "foundation/ktMath.h"
+#include "../../collision/ktManifold.h"
+#include "../../collision/shapes/ktShape.h"
+#include "../../foundation/ktBlockAllocator.h"
+#include "../../foundation/ktMath.h"
 
 #include <cstdint>
 #include <new>

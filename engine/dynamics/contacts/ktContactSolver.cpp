@@ -1,14 +1,14 @@
 // Sections: construction - velocity constraints - warm start and velocity iterations - impulses
 // back to the manifolds - position correction.
-#include "dynamics/contacts/ktContactSolver.h"
+#include "ktContactSolver.h"
 
-#include "collision/shapes/ktShape.h"
-#include "dynamics/contacts/ktContact.h"
-#include "dynamics/contacts/ktContactSolverFour.h"
-#include "dynamics/ktBody.h"
-#include "dynamics/ktFixture.h"
-#include "dynamics/ktSolverOrder.h"
-#include "foundation/ktStackAllocator.h"
+#include "../../collision/shapes/ktShape.h"
+#include "../../foundation/ktStackAllocator.h"
+#include "../ktBody.h"
+#include "../ktFixture.h"
+#include "../ktSolverOrder.h"
+#include "ktContact.h"
+#include "ktContactSolverFour.h"
 
 #include <cstring>
 

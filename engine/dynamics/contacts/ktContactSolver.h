@@ -11,9 +11,9 @@
 #ifndef KT_CONTACT_SOLVER_H
 #define KT_CONTACT_SOLVER_H
 
-#include "collision/ktManifold.h"
-#include "dynamics/ktTimeStep.h"
-#include "foundation/ktMath.h"
+#include "../../collision/ktManifold.h"
+#include "../../foundation/ktMath.h"
+#include "../ktTimeStep.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Sections: lanes - friction - normal block - the iteration - position correction.
-#include "dynamics/contacts/ktContactSolverFour.h"
+#include "ktContactSolverFour.h"
 
 #if KT_CONTACT_SOLVER_FOUR
 

@@ -6,7 +6,7 @@
 #ifndef KT_CONTACT_SOLVER_FOUR_H
 #define KT_CONTACT_SOLVER_FOUR_H
 
-#include "dynamics/contacts/ktContactSolver.h"
+#include "ktContactSolver.h"
 
 #if defined(__SSE2__)
 #define KT_CONTACT_SOLVER_FOUR 1

@@ -1,9 +1,9 @@
-#include "dynamics/contacts/ktEdgeAndCircleContact.h"
+#include "ktEdgeAndCircleContact.h"
 
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktCircleShape.h"
-#include "collision/shapes/ktEdgeShape.h"
-#include "dynamics/ktFixture.h"
+#include "../../collision/ktCollide.h"
+#include "../../collision/shapes/ktCircleShape.h"
+#include "../../collision/shapes/ktEdgeShape.h"
+#include "../ktFixture.h"
 
 // A single-child shape has only child 0.
 ktContact* ktEdgeAndCircleContact::Create(ktFixture* fixtureA, int, ktFixture* fixtureB, int,

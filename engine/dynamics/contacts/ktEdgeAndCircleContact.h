@@ -1,7 +1,7 @@
 #ifndef KT_EDGE_AND_CIRCLE_CONTACT_H
 #define KT_EDGE_AND_CIRCLE_CONTACT_H
 
-#include "dynamics/contacts/ktContact.h"
+#include "ktContact.h"
 
 /// An edge (fixture A) and a circle (fixture B).
 class ktEdgeAndCircleContact : public ktContact

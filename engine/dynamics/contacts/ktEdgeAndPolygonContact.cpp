@@ -1,9 +1,9 @@
-#include "dynamics/contacts/ktEdgeAndPolygonContact.h"
+#include "ktEdgeAndPolygonContact.h"
 
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktEdgeShape.h"
-#include "collision/shapes/ktPolygonShape.h"
-#include "dynamics/ktFixture.h"
+#include "../../collision/ktCollide.h"
+#include "../../collision/shapes/ktEdgeShape.h"
+#include "../../collision/shapes/ktPolygonShape.h"
+#include "../ktFixture.h"
 
 // A single-child shape has only child 0.
 ktContact* ktEdgeAndPolygonContact::Create(ktFixture* fixtureA, int, ktFixture* fixtureB, int,

@@ -1,9 +1,9 @@
-#include "dynamics/contacts/ktPolygonAndCircleContact.h"
+#include "ktPolygonAndCircleContact.h"
 
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktCircleShape.h"
-#include "collision/shapes/ktPolygonShape.h"
-#include "dynamics/ktFixture.h"
+#include "../../collision/ktCollide.h"
+#include "../../collision/shapes/ktCircleShape.h"
+#include "../../collision/shapes/ktPolygonShape.h"
+#include "../ktFixture.h"
 
 // A single-child shape has only child 0.
 ktContact* ktPolygonAndCircleContact::Create(ktFixture* fixtureA, int, ktFixture* fixtureB, int,

@@ -1,7 +1,7 @@
 #ifndef KT_POLYGON_AND_CIRCLE_CONTACT_H
 #define KT_POLYGON_AND_CIRCLE_CONTACT_H
 
-#include "dynamics/contacts/ktContact.h"
+#include "ktContact.h"
 
 /// A polygon (fixture A) and a circle (fixture B).
 class ktPolygonAndCircleContact : public ktContact

@@ -1,8 +1,8 @@
-#include "dynamics/contacts/ktPolygonContact.h"
+#include "ktPolygonContact.h"
 
-#include "collision/ktCollide.h"
-#include "collision/shapes/ktPolygonShape.h"
-#include "dynamics/ktFixture.h"
+#include "../../collision/ktCollide.h"
+#include "../../collision/shapes/ktPolygonShape.h"
+#include "../ktFixture.h"
 
 // A single-child shape has only child 0.
 ktContact* ktPolygonContact::Create(ktFixture* fixtureA, int, ktFixture* fixtureB, int,

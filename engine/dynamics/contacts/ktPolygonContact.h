@@ -1,7 +1,7 @@
 #ifndef KT_POLYGON_CONTACT_H
 #define KT_POLYGON_CONTACT_H
 
-#include "dynamics/contacts/ktContact.h"
+#include "ktContact.h"
 
 /// Two polygons.
 class ktPolygonContact : public ktContact
