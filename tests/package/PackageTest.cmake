@@ -50,3 +50,15 @@ separate_arguments(flags UNIX_COMMAND "${flags}")
 run(c++ -std=c++17 ${CONSUMER_DIR}/main.cpp -o ${WORK_DIR}/pc-consumer ${flags})
 run(${WORK_DIR}/pc-consumer)
 expect_version("${run_output}" "pkg-config")
+
+# The example programs, as a user builds them: through the CMake package, where each one's output
+# is checked by its own test, and through pkg-config.
+run(${CMAKE_COMMAND} -S ${EXAMPLES_DIR} -B ${WORK_DIR}/examples -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/examples -j ${jobs})
+run(${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/examples --output-on-failure)
+file(GLOB examples ${EXAMPLES_DIR}/*.cpp)
+foreach(example IN LISTS examples)
+    get_filename_component(name ${example} NAME_WE)
+    run(c++ -std=c++17 ${example} -o ${WORK_DIR}/pc-${name} ${flags})
+    run(${WORK_DIR}/pc-${name})
+endforeach()
