@@ -9,6 +9,7 @@ packages=(
     freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libimgui-dev libstb0
     xvfb xdotool x11-utils imagemagick
     clang-14 libclang-rt-14-dev
+    python3
 )
 
 missing=()

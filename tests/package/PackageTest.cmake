@@ -56,6 +56,14 @@ expect_version("${run_output}" "pkg-config")
 run(${CMAKE_COMMAND} -S ${EXAMPLES_DIR} -B ${WORK_DIR}/examples -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/examples -j ${jobs})
 run(${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/examples --output-on-failure)
+# The guide's samples, each compiled and run as a program.
+find_program(python3 NAMES python3 REQUIRED)
+run(${python3} ${GUIDE_DIR}/guide_samples.py ${GUIDE} ${WORK_DIR}/guide-samples)
+run(${CMAKE_COMMAND} -S ${GUIDE_DIR} -B ${WORK_DIR}/guide -DCMAKE_PREFIX_PATH=${prefix}
+    -DSAMPLES_DIR=${WORK_DIR}/guide-samples)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/guide -j ${jobs})
+run(${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/guide --output-on-failure)
+
 file(GLOB examples ${EXAMPLES_DIR}/*.cpp)
 foreach(example IN LISTS examples)
     get_filename_component(name ${example} NAME_WE)
