@@ -34,6 +34,8 @@
 #include "dynamics/ktWorld.h"
 #include "dynamics/ktWorldCallbacks.h"
 
+#include "tasks/ktTaskSystem.h"
+
 #include "joints/ktDistanceJoint.h"
 #include "joints/ktFrictionJoint.h"
 #include "joints/ktGearJoint.h"

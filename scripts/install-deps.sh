@@ -10,6 +10,7 @@ packages=(
     xvfb xdotool x11-utils imagemagick
     clang-14 libclang-rt-14-dev
     python3
+    libtbb-dev
 )
 
 missing=()

@@ -26,6 +26,7 @@ ktWorld::ktWorld(const ktVec2& gravity)
 {
     m_destructionListener = nullptr;
     m_debugDraw = nullptr;
+    m_taskSystem = nullptr;
 
     m_bodyList = nullptr;
     m_jointList = nullptr;

@@ -12,6 +12,7 @@
 #include "../foundation/ktDraw.h"
 #include "../foundation/ktMath.h"
 #include "../foundation/ktStackAllocator.h"
+#include "../tasks/ktTaskSystem.h"
 #include "ktContactManager.h"
 #include "ktTimeStep.h"
 #include "ktWorldCallbacks.h"
@@ -26,7 +27,8 @@ struct ktJointDef;
 /// Owns bodies, fixtures, shapes, contacts and joints through its block allocator and the step's
 /// temporaries through its stack allocator. While Step runs the world is locked: creating or
 /// destroying bodies, fixtures or joints is refused (null or no effect), so listeners must defer
-/// such changes to after the step. Single-threaded.
+/// such changes to after the step. A world is stepped by one thread at a time; independent worlds
+/// may be stepped on different threads at once.
 class ktWorld
 {
 public:
@@ -51,6 +53,19 @@ public:
         m_contactManager.m_contactListener = listener;
     }
     void SetDebugDraw(ktDraw* debugDraw) { m_debugDraw = debugDraw; }
+
+    /// The threads the step hands its parallel parts to; null (the default) steps on the calling
+    /// thread alone. The results are the same bits either way and at every worker count. Listeners
+    /// are still called only on the thread that calls Step, one call at a time. The system must
+    /// outlive its use by the world; nothing while locked.
+    void SetTaskSystem(ktTaskSystem* tasks)
+    {
+        if (IsLocked() == false)
+        {
+            m_taskSystem = tasks;
+        }
+    }
+    ktTaskSystem* GetTaskSystem() const { return m_taskSystem; }
 
     // --------------------------------------------------------------- creation and destruction
 
@@ -193,6 +208,7 @@ private:
 
     ktDestructionListener* m_destructionListener;
     ktDraw* m_debugDraw;
+    ktTaskSystem* m_taskSystem;
 
     /// Inverse time step of the previous step with dt > 0, for the warm-starting ratio.
     float m_inv_dt0;

@@ -1,6 +1,7 @@
 # Run with cmake -P. Installs the build tree at BUILD_DIR into WORK_DIR/prefix, then builds and runs
 # the consumer program against it, through the CMake package and through pkg-config, after every
-# public header has compiled on its own (headers/).
+# public header has compiled on its own (headers/). With WITH_TASKS the program on the task
+# system (Kinetra::tasks, kinetra-tasks.pc) is built and run the same two ways.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -38,10 +39,15 @@ include(ProcessorCount)
 ProcessorCount(jobs)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/headers -j ${jobs})
 
-run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -DCMAKE_PREFIX_PATH=${prefix}
+    -DWITH_TASKS=${WITH_TASKS})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 run(${WORK_DIR}/consumer/consumer)
 expect_version("${run_output}" "find_package")
+if(WITH_TASKS)
+    run(${WORK_DIR}/consumer/tasks-consumer)
+    expect_version("${run_output}" "find_package, tasks")
+endif()
 
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 run(pkg-config --cflags --libs kinetra)
@@ -70,3 +76,12 @@ foreach(example IN LISTS examples)
     run(c++ -std=c++17 ${example} -o ${WORK_DIR}/pc-${name} ${flags})
     run(${WORK_DIR}/pc-${name})
 endforeach()
+
+if(WITH_TASKS)
+    run(pkg-config --cflags --libs kinetra-tasks)
+    string(STRIP "${run_output}" flags)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    run(c++ -std=c++17 ${CONSUMER_DIR}/tasks.cpp -o ${WORK_DIR}/pc-tasks-consumer ${flags})
+    run(${WORK_DIR}/pc-tasks-consumer)
+    expect_version("${run_output}" "pkg-config, tasks")
+endif()
