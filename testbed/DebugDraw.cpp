@@ -5,13 +5,24 @@
 #include <GL/freeglut.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
 
 constexpr int k_circleSegments = 16;
+
+// Screen text metrics at scale 1: the bitmap font's advance and the scenes' line spacing.
+constexpr int k_charAdvance = 8;
+constexpr int k_lineSpacing = 15;
+// The stroke font's advance and cap height in its own units, and the cap height wanted at scale
+// 1 (the bitmap font's), so that scaled text looks like the text it replaces.
+constexpr float k_strokeAdvance = 104.76f;
+constexpr float k_strokeCapHeight = 100.0f;
+constexpr float k_capHeight = 9.0f;
 
 /// The circle's vertices, the first at angle 0. The angle is accumulated in float steps, so the
 /// vertices are exactly those of every other circle of the same size.
@@ -69,12 +80,14 @@ void Characters(const char* text)
 
 void DebugDraw::DrawPolygon(const ktVec2* vertices, int vertexCount, const ktColor& color)
 {
+    Include(vertices, vertexCount);
     glColor3f(color.r, color.g, color.b);
     Vertices(GL_LINE_LOOP, vertices, vertexCount);
 }
 
 void DebugDraw::DrawSolidPolygon(const ktVec2* vertices, int vertexCount, const ktColor& color)
 {
+    Include(vertices, vertexCount);
     FillAndOutline(vertices, vertexCount, color);
 }
 
@@ -82,6 +95,7 @@ void DebugDraw::DrawCircle(const ktVec2& center, float radius, const ktColor& co
 {
     ktVec2 vertices[k_circleSegments];
     CircleVertices(center, radius, vertices);
+    Include(vertices, k_circleSegments);
     glColor3f(color.r, color.g, color.b);
     Vertices(GL_LINE_LOOP, vertices, k_circleSegments);
 }
@@ -91,18 +105,22 @@ void DebugDraw::DrawSolidCircle(const ktVec2& center, float radius, const ktVec2
 {
     ktVec2 vertices[k_circleSegments];
     CircleVertices(center, radius, vertices);
+    Include(vertices, k_circleSegments);
     FillAndOutline(vertices, k_circleSegments, color);
     Segment(center, center + radius * axis);
 }
 
 void DebugDraw::DrawSegment(const ktVec2& p1, const ktVec2& p2, const ktColor& color)
 {
+    Include(p1);
+    Include(p2);
     glColor3f(color.r, color.g, color.b);
     Segment(p1, p2);
 }
 
 void DebugDraw::DrawTransform(const ktTransform& xf)
 {
+    Include(xf.p);
     const float axisScale = 0.4f;
     glBegin(GL_LINES);
     glColor3f(1.0f, 0.0f, 0.0f);
@@ -119,6 +137,7 @@ void DebugDraw::DrawTransform(const ktTransform& xf)
 
 void DebugDraw::DrawPoint(const ktVec2& p, float size, const ktColor& color)
 {
+    Include(p);
     glPointSize(size);
     glBegin(GL_POINTS);
     glColor3f(color.r, color.g, color.b);
@@ -135,25 +154,41 @@ void DebugDraw::DrawString(int x, int y, const char* string, ...)
     std::vsnprintf(buffer, sizeof(buffer), string, arg);
     va_end(arg);
 
-    // Pixel coordinates of the whole window, y downwards; the viewport is left as it is.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    int w = glutGet(GLUT_WINDOW_WIDTH);
-    int h = glutGet(GLUT_WINDOW_HEIGHT);
-    gluOrtho2D(0, w, h, 0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
-    glColor3f(0.9f, 0.6f, 0.6f);
-    glRasterPos2i(x, y);
-    Characters(buffer);
-
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    // A line wider than the wrap width goes on in rows below, broken after a space where one is
+    // near the end of the row.
+    const int row =
+        m_wrapWidth > 0 ? static_cast<int>((m_wrapWidth / m_textScale - 2 * x) / k_charAdvance) : 0;
+    const int length = static_cast<int>(std::strlen(buffer));
+    int line = ShiftedLine(y);
+    if (row <= 0 || length <= row)
+    {
+        ScreenText(x, line, buffer);
+        return;
+    }
+    const int printedY = y;
+    int rows = 0;
+    for (const char* rest = buffer; *rest != '\0'; ++rows)
+    {
+        int n = std::min(static_cast<int>(std::strlen(rest)), std::max(row, 1));
+        if (rest[n] != '\0')
+        {
+            for (int k = n; k > 2 * n / 3; --k)
+            {
+                if (rest[k - 1] == ' ')
+                {
+                    n = k;
+                    break;
+                }
+            }
+        }
+        char part[sizeof(buffer)];
+        std::memcpy(part, rest, static_cast<size_t>(n));
+        part[n] = '\0';
+        ScreenText(x, line, part);
+        line += k_lineSpacing;
+        rest += n;
+    }
+    m_wraps.push_back(Wrap{printedY, (rows - 1) * k_lineSpacing});
 }
 
 void DebugDraw::DrawString(const ktVec2& p, const char* string, ...)
@@ -164,6 +199,7 @@ void DebugDraw::DrawString(const ktVec2& p, const char* string, ...)
     std::vsnprintf(buffer, sizeof(buffer), string, arg);
     va_end(arg);
 
+    Include(p);
     glColor3f(0.5f, 0.9f, 0.5f);
     glRasterPos2f(p.x, p.y);
     Characters(buffer);
@@ -174,4 +210,89 @@ void DebugDraw::DrawAABB(ktAABB* aabb, const ktColor& color)
     const ktVec2 corners[4] = {aabb->lowerBound, ktVec2(aabb->upperBound.x, aabb->lowerBound.y),
                                aabb->upperBound, ktVec2(aabb->lowerBound.x, aabb->upperBound.y)};
     DrawPolygon(corners, 4, color);
+}
+
+void DebugDraw::BeginFrame()
+{
+    m_hasDrawn = false;
+    m_wraps.clear();
+}
+
+void DebugDraw::SetTextLayout(float scale, int wrapWidth)
+{
+    m_textScale = scale > 0.0f ? scale : 1.0f;
+    m_wrapWidth = wrapWidth;
+}
+
+bool DebugDraw::GetDrawnBounds(ktAABB* box) const
+{
+    *box = m_drawn;
+    return m_hasDrawn;
+}
+
+void DebugDraw::Include(const ktVec2* points, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (!m_hasDrawn)
+        {
+            m_drawn.lowerBound = m_drawn.upperBound = points[i];
+            m_hasDrawn = true;
+        }
+        m_drawn.lowerBound = ktMin(m_drawn.lowerBound, points[i]);
+        m_drawn.upperBound = ktMax(m_drawn.upperBound, points[i]);
+    }
+}
+
+int DebugDraw::ShiftedLine(int y) const
+{
+    int shifted = y;
+    for (const Wrap& w : m_wraps)
+    {
+        if (w.y < y)
+        {
+            shifted += w.extra;
+        }
+    }
+    return shifted;
+}
+
+void DebugDraw::ScreenText(int x, int y, const char* text) const
+{
+    // Pixels of the viewport, y downwards; the viewport is left as it is.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    gluOrtho2D(0, viewport[2], viewport[3], 0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glColor3f(0.9f, 0.6f, 0.6f);
+    if (m_textScale == 1.0f)
+    {
+        glRasterPos2i(x, y);
+        Characters(text);
+    }
+    else
+    {
+        // The stroke font draws from its baseline upwards in its own units; y grows downwards
+        // here, so its y axis is flipped.
+        const float s = m_textScale;
+        glTranslatef(s * x, s * y, 0.0f);
+        glScalef(s * k_charAdvance / k_strokeAdvance, -s * k_capHeight / k_strokeCapHeight, 1.0f);
+        glLineWidth(ktMax(1.0f, s));
+        for (const char* c = text; *c != '\0'; ++c)
+        {
+            glutStrokeCharacter(GLUT_STROKE_MONO_ROMAN, *c);
+        }
+        glLineWidth(1.0f);
+    }
+
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }

@@ -193,6 +193,32 @@ void Test::Step(Settings* settings)
     }
 }
 
+bool Test::GetContentBounds(ktAABB* box) const
+{
+    bool found = m_debugDraw.GetDrawnBounds(box);
+    for (const ktBody* b = m_world->GetBodyList(); b; b = b->GetNext())
+    {
+        for (const ktFixture* f = b->GetFixtureList(); f; f = f->GetNext())
+        {
+            for (int i = 0; i < f->GetShape()->GetChildCount(); ++i)
+            {
+                ktAABB aabb;
+                f->GetShape()->ComputeAABB(&aabb, b->GetTransform(), i);
+                if (found)
+                {
+                    box->Combine(aabb);
+                }
+                else
+                {
+                    *box = aabb;
+                    found = true;
+                }
+            }
+        }
+    }
+    return found;
+}
+
 // --------------------------------------------------------------------------------------- overlays
 
 void Test::DrawTitle(int x, int y, const char* string)

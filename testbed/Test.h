@@ -177,6 +177,10 @@ public:
         (void)impulse;
     }
 
+    /// The box of every fixture in the world and of everything the last frame drew in world
+    /// space (some scenes draw shapes that no body carries); false when there is neither.
+    bool GetContentBounds(ktAABB* box) const;
+
     /// Prints the string verbatim at a screen position.
     void DrawTitle(int x, int y, const char* string);
     void MouseMove(const ktVec2& p);

@@ -1,6 +1,6 @@
 // The testbed's shell: one double-buffered window with the view on the left and the control panel
 // docked to its right edge, the one Settings record the panel edits, the one running scene, the
-// view (centre and zoom) with its projection, and freeglut's callbacks driven by a 16 ms timer.
+// camera that maps the view, and freeglut's callbacks driven by a 16 ms timer.
 //
 // The panel sees every event first and passes on what it does not use. Its toolkit samples input
 // once per frame while freeglut delivers events between frames, so routing is decided here: by
@@ -10,19 +10,22 @@
 // quick clicks and key taps are not lost.
 //
 // Sections: state - view - scene control - panel - shell callbacks - event routing - main.
+#include "Camera.h"
+#include "CommandLine.h"
 #include "Test.h"
 
 #include <GL/freeglut.h>
-#include <GL/glu.h>
 #include <imgui.h>
 #include <imgui_impl_glut.h>
 #include <imgui_impl_opengl2.h>
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -33,8 +36,12 @@ int width = 640;
 int height = 480;
 constexpr int k_framePeriod = 16; // milliseconds between frame requests
 float settingsHz = 60.0f;
-float viewZoom = 1.0f;
 Settings settings;
+Camera camera(&settings.viewCenter);
+/// Panel and overlay text scale; the panel is k_panelWidth times this wide.
+float uiScale = 1.0f;
+/// The next frame frames the scene's content if none of it is in view (a scene just chosen).
+bool frameContentPending = true;
 ktVec2 lastp(0.0f, 0.0f);
 int testCount = 0;
 int testIndex = 0;
@@ -43,56 +50,51 @@ TestEntry* entry = nullptr;
 Test* test = nullptr;
 int mainWindow = 0;
 bool rMouseDown = false;
-int tx = 0, ty = 0, tw = 0, th = 0;
 int exitCode = 0;
 /// A press went to the view since the panel last drew: the panel gives up the keyboard.
 bool panelBlurPending = false;
 
+/// The panel's width at scale 1, in pixels.
 constexpr int k_panelWidth = 200;
+/// The window opened when no --size is given, if the screen has room for it.
+constexpr int k_defaultWidth = 1280;
+constexpr int k_defaultHeight = 800;
+/// One zoom step of the wheel and of z and x; z and x stop at their own, older bounds.
+constexpr float k_zoomStep = 1.1f;
+constexpr float k_keyZoomLow = 0.02f;
+constexpr float k_keyZoomHigh = 20.0f;
+/// An arrow key moves the view by this fraction of its visible height, at any zoom.
+constexpr float k_panStep = 0.05f;
 
 // -------------------------------------------------------------------------------------------- view
 
-/// The window area not covered by the panel. Never empty, so that the aspect ratio stays finite
-/// when the window is made tiny.
-void GetViewportArea(int* x, int* y, int* w, int* h)
+int PanelWidth()
 {
-    *x = 0;
-    *y = 0;
-    *w = std::max(width - k_panelWidth, 1);
-    *h = std::max(height, 1);
+    return static_cast<int>(std::lround(k_panelWidth * uiScale));
 }
 
-/// The world box shown by the view: 50 x viewZoom units high, as wide as the viewport's aspect.
-void ViewBounds(ktVec2* lower, ktVec2* upper)
-{
-    float ratio = static_cast<float>(tw) / static_cast<float>(th);
-    ktVec2 extents(25.0f * ratio * viewZoom, 25.0f * viewZoom);
-    *lower = settings.viewCenter - extents;
-    *upper = settings.viewCenter + extents;
-}
-
+/// The camera takes the window area that the panel leaves.
 void UpdateProjection()
 {
-    GetViewportArea(&tx, &ty, &tw, &th);
-    glViewport(tx, ty, tw, th);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    ktVec2 lower, upper;
-    ViewBounds(&lower, &upper);
-    gluOrtho2D(lower.x, upper.x, lower.y, upper.y);
+    camera.SetViewport(width - PanelWidth(), height);
+    camera.Apply();
 }
 
 /// A window pixel (origin top left) to the world point under it.
 ktVec2 ConvertScreenToWorld(int x, int y)
 {
-    float u = x / static_cast<float>(tw);
-    float v = (th - y) / static_cast<float>(th);
-    ktVec2 lower, upper;
-    ViewBounds(&lower, &upper);
-    ktVec2 p;
-    p.x = (1.0f - u) * lower.x + u * upper.x;
-    p.y = (1.0f - v) * lower.y + v * upper.y;
-    return p;
+    return camera.ScreenToWorld(x, y);
+}
+
+/// Frames everything in the world and everything the scene drew in it.
+void FitView()
+{
+    ktAABB box;
+    if (test->GetContentBounds(&box))
+    {
+        camera.Frame(box);
+        UpdateProjection();
+    }
 }
 
 // ----------------------------------------------------------------------------------- scene control
@@ -197,8 +199,8 @@ void DrawPanel()
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
 
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width - k_panelWidth), 0.0f));
-    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(k_panelWidth), static_cast<float>(height)));
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width - PanelWidth()), 0.0f));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(PanelWidth()), static_cast<float>(height)));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_NoSavedSettings;
@@ -209,7 +211,7 @@ void DrawPanel()
     ImGui::Combo("##Tests", &testSelection, TestName, nullptr, testCount, 12);
     ImGui::Separator();
 
-    ImGui::PushItemWidth(100.0f);
+    ImGui::PushItemWidth(100.0f * uiScale);
     InputIntClamped("Vel Iters", &settings.velocityIterations, 1, 500);
     InputIntClamped("Pos Iters", &settings.positionIterations, 0, 100);
     if (ImGui::InputFloat("Hertz", &settingsHz, 1.0f, 10.0f, "%.1f"))
@@ -235,6 +237,10 @@ void DrawPanel()
     if (Button("Restart"))
     {
         Restart(0);
+    }
+    if (Button("Fit"))
+    {
+        FitView();
     }
     if (Button("Quit"))
     {
@@ -270,6 +276,12 @@ void SetUpPanel()
     style.ItemSpacing = ImVec2(6.0f, 2.0f);
     style.ItemInnerSpacing = ImVec2(4.0f, 2.0f);
     style.WindowRounding = 0.0f;
+    style.ScaleAllSizes(uiScale);
+    // The built-in font rasterised at the scaled size stays sharp, where a scaled texture would
+    // blur.
+    ImFontConfig font;
+    font.SizePixels = std::round(13.0f * uiScale);
+    io.Fonts->AddFontDefault(&font);
 
     ImGui_ImplGLUT_Init();
     ImGui_ImplOpenGL2_Init();
@@ -308,12 +320,12 @@ void Keyboard(unsigned char key, int, int)
         break;
 
     case 'z':
-        viewZoom = ktMin(1.1f * viewZoom, 20.0f);
+        camera.ZoomAboutCenter(k_zoomStep, k_keyZoomLow, k_keyZoomHigh);
         UpdateProjection();
         break;
 
     case 'x':
-        viewZoom = ktMax(0.9f * viewZoom, 0.02f);
+        camera.ZoomAboutCenter(0.9f, k_keyZoomLow, k_keyZoomHigh);
         UpdateProjection();
         break;
 
@@ -370,24 +382,27 @@ void KeyboardSpecial(int key, int, int)
     {
     case GLUT_KEY_LEFT:
     case GLUT_KEY_F1:
-        settings.viewCenter.x -= 0.5f;
+        camera.Pan(-k_panStep, 0.0f);
         break;
 
     case GLUT_KEY_RIGHT:
-        settings.viewCenter.x += 0.5f;
+        camera.Pan(k_panStep, 0.0f);
         break;
 
     case GLUT_KEY_UP:
-        settings.viewCenter.y += 0.5f;
+        camera.Pan(0.0f, k_panStep);
         break;
 
     case GLUT_KEY_DOWN:
-        settings.viewCenter.y -= 0.5f;
+        camera.Pan(0.0f, -k_panStep);
         break;
 
     case GLUT_KEY_HOME:
-        viewZoom = 1.0f;
-        settings.viewCenter.Set(0.0f, 20.0f);
+        camera.Reset();
+        break;
+
+    case GLUT_KEY_F2:
+        FitView();
         break;
 
     default:
@@ -449,16 +464,10 @@ void MouseMotion(int x, int y)
     }
 }
 
-void MouseWheel(int, int direction, int, int)
+/// A notch away from the user zooms in about the point under the cursor.
+void MouseWheel(int, int direction, int x, int y)
 {
-    if (direction > 0)
-    {
-        viewZoom /= 1.1f;
-    }
-    else
-    {
-        viewZoom *= 1.1f;
-    }
+    camera.ZoomAbout(direction > 0 ? 1.0f / k_zoomStep : k_zoomStep, x, y);
     UpdateProjection();
 }
 
@@ -470,6 +479,8 @@ void SimulationLoop()
 
     test->m_textLine = 30;
     settings.hz = settingsHz;
+    test->m_debugDraw.BeginFrame();
+    test->m_debugDraw.SetTextLayout(uiScale, camera.GetViewportWidth());
 
     ktVec2 oldCenter = settings.viewCenter;
     test->Step(&settings);
@@ -483,12 +494,24 @@ void SimulationLoop()
     DrawPanel();
     glutSwapBuffers();
 
+    // A scene whose content lies wholly outside the view it starts with is shown framed. Only
+    // after a frame is its content known: some scenes draw shapes that no body carries.
+    if (frameContentPending)
+    {
+        frameContentPending = false;
+        ktAABB box;
+        if (test->GetContentBounds(&box) && !camera.Shows(box))
+        {
+            FitView();
+        }
+    }
+
     if (testSelection != testIndex)
     {
         testIndex = testSelection;
         CreateScene(testIndex);
-        viewZoom = 1.0f;
-        settings.viewCenter.Set(0.0f, 20.0f);
+        camera.Reset();
+        frameContentPending = true;
         UpdateProjection();
     }
 }
@@ -523,7 +546,7 @@ bool PanelPopupOpen()
 
 bool PointerInPanel(int x)
 {
-    return x >= width - k_panelWidth;
+    return x >= width - PanelWidth();
 }
 
 bool PanelWantsKeys()
@@ -740,6 +763,37 @@ void RoutedDisplay()
 
 // ------------------------------------------------------------------------------------------- main
 
+/// The window size and the scale from the command line, or from the screen: the default window if
+/// it fits in nine tenths of the screen, and a scale that follows the screen's pixel density.
+void ChooseWindow(const CommandLine& line)
+{
+    const int screenWidth = glutGet(GLUT_SCREEN_WIDTH);
+    const int screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
+    if (line.width > 0)
+    {
+        width = line.width;
+        height = line.height;
+    }
+    else if (screenWidth > 0 && screenHeight > 0)
+    {
+        width = std::max(std::min(k_defaultWidth, screenWidth * 9 / 10), 640);
+        height = std::max(std::min(k_defaultHeight, screenHeight * 9 / 10), 480);
+    }
+
+    if (line.scale > 0.0f)
+    {
+        uiScale = line.scale;
+        return;
+    }
+    // 96 pixels per inch is scale 1; steps of a quarter, never below 1.
+    const int screenMm = glutGet(GLUT_SCREEN_WIDTH_MM);
+    if (screenWidth > 0 && screenMm > 0)
+    {
+        const float dpi = 25.4f * static_cast<float>(screenWidth) / static_cast<float>(screenMm);
+        uiScale = ktClamp(std::round(4.0f * dpi / 96.0f) / 4.0f, 1.0f, 4.0f);
+    }
+}
+
 int main(int argc, char** argv)
 {
     testCount = 0;
@@ -754,6 +808,22 @@ int main(int argc, char** argv)
     test = entry->createFcn();
 
     glutInit(&argc, argv);
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, &line, &error))
+    {
+        std::fprintf(stderr, "testbed: %s\n%s", error.c_str(), CommandLineUsage());
+        delete test;
+        return 2;
+    }
+    if (line.help)
+    {
+        std::fputs(CommandLineUsage(), stdout);
+        delete test;
+        return 0;
+    }
+    ChooseWindow(line);
+
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);
     glutInitWindowPosition(0, 0);

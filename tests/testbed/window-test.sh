@@ -87,9 +87,12 @@ pointer() {
 wx() { awk -v x="$1" -v tw="$tw" -v th="$th" 'BEGIN { printf "%d", tw / 2 + x * th / 50 + 0.5 }'; }
 wy() { awk -v y="$1" -v th="$th" 'BEGIN { printf "%d", (45 - y) * th / 50 + 0.5 }'; }
 
+# launch [ARGS...]: starts the testbed (the classic 640 x 480 window unless ARGS say otherwise).
 launch() {
+    local args=("$@")
+    [ "${#args[@]}" -gt 0 ] || args=(--size 640x480)
     gl_env_for "$testbed"
-    "${gl_env[@]}" "$testbed" >"$shots/testbed.out" 2>&1 &
+    "${gl_env[@]}" "$testbed" "${args[@]}" >"$shots/testbed.out" 2>&1 &
     pid=$!
     wid="$(timeout 10 xdotool search --sync --name '^Kinetra Version 2\.2\.2$' | head -n 1)"
     [ -n "$wid" ] || { fail "the window appears"; exit 1; }
@@ -207,17 +210,17 @@ shape_pixels="$(region start 0 20 "$tw" 460 | awk '
     END { print n + 0 }')"
 check "the view shows the scene's shapes ($shape_pixels outline pixels)" test "$shape_pixels" -gt 50
 
-# The four buttons, top to bottom, where the button colour runs down a column near their left end.
+# The five buttons (Pause, Single Step, Restart, Fit, Quit), top to bottom, where the button colour runs down a column near their left end.
 mapfile -t buttons < <(region start $((tw + 20)) 0 1 480 | awk -v rgb="$button_rgb" '
     BEGIN { split(rgb, c, " ") }
     { on = ($3 == c[1] && $4 == c[2] && $5 == c[3]) }
     on && !prev { start = $2 }
     !on && prev && $2 - start > 8 { print int((start + $2) / 2) }
     { prev = on }')
-check "four buttons found (${#buttons[@]})" test "${#buttons[@]}" -eq 4
+check "five buttons found (${#buttons[@]})" test "${#buttons[@]}" -eq 5
 button_x=$((tw + (640 - tw) / 2))
 single_step_y="${buttons[1]:-0}"
-quit_y="${buttons[3]:-0}"
+quit_y="${buttons[4]:-0}"
 # The scene list is the first framed control from the top.
 list_y="$(region start $((tw + 20)) 0 1 480 | awk '
     $3 == 28 && $4 == 46 && $5 == 72 { if (!n++) start = $2 }
