@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and tests Kinetra in four passes; exits non-zero on any
+# Installs what is missing, then builds and tests Kinetra in five passes; exits non-zero on any
 # failure and prints the wall time of every pass at the end.
 #
 #   release    Release build, the whole test suite (the soak included).
@@ -7,16 +7,20 @@
 #              engine's contract checks are live too; the whole test suite with leak detection.
 #   clang      Release build with clang++-14 of what the cross-build checks need: the scene
 #              determinism test and the benchmark hashes, which must match the g++ builds' bits.
+#   threads    RelWithDebInfo build with ThreadSanitizer of the threaded tests only (label
+#              `threads`): the task system, worlds on several threads at once, the parallel step.
 #   fuzz       fuzz/run.sh for 20 seconds per harness, when it exists and clang is installed.
 #
 # Build directories (each can be overridden): KINETRA_BUILD_DIR (build/), KINETRA_ASAN_BUILD_DIR
-# (build-asan/), KINETRA_CLANG_BUILD_DIR (build-clang/), KINETRA_FUZZ_BUILD (build-fuzz/, read
-# by fuzz/run.sh). KINETRA_CMAKE_ARGS is added to every configure step.
+# (build-asan/), KINETRA_CLANG_BUILD_DIR (build-clang/), KINETRA_TSAN_BUILD_DIR (build-tsan/),
+# KINETRA_FUZZ_BUILD (build-fuzz/, read by fuzz/run.sh). KINETRA_CMAKE_ARGS is added to every
+# configure step.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KINETRA_BUILD_DIR:-$root/build}"
 asan_build="${KINETRA_ASAN_BUILD_DIR:-$root/build-asan}"
 clang_build="${KINETRA_CLANG_BUILD_DIR:-$root/build-clang}"
+tsan_build="${KINETRA_TSAN_BUILD_DIR:-$root/build-tsan}"
 export KINETRA_FUZZ_BUILD="${KINETRA_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 # shellcheck disable=SC2206
@@ -73,6 +77,15 @@ cross_clang() {
         ctest --test-dir "$clang_build" --output-on-failure -j "$jobs" -R '^(determinism|bench_hashes)$'
 }
 
+threads() {
+    # Only what the threaded tests need: no testbed, and the build stops at their targets.
+    cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINETRA_SANITIZE_THREAD=ON \
+        -DKINETRA_BUILD_TESTBED=OFF "${extra[@]}" &&
+        cmake --build "$tsan_build" -j "$jobs" --target TaskSystemTest WorldThreadsTest &&
+        TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
+            ctest --test-dir "$tsan_build" --output-on-failure -j "$jobs" -L '^threads$'
+}
+
 fuzz() {
     if [ ! -f "$root/fuzz/run.sh" ]; then
         echo "fuzz: no fuzz/run.sh, skipped" >&2
@@ -88,5 +101,6 @@ status=0
 pass release release || status=1
 pass sanitize sanitize || status=1
 pass clang cross_clang || status=1
+pass threads threads || status=1
 pass fuzz fuzz || status=1
 exit "$status"

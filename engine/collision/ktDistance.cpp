@@ -15,9 +15,9 @@
 
 // ---------------------------------------------------------------------------------------- counters
 
-int kt_gjkCalls = 0;
-int kt_gjkIters = 0;
-int kt_gjkMaxIters = 0;
+thread_local int kt_gjkCalls = 0;
+thread_local int kt_gjkIters = 0;
+thread_local int kt_gjkMaxIters = 0;
 
 // ---------------------------------------------------------------------------------- distance proxy
 

@@ -11,11 +11,11 @@
 
 // ---------------------------------------------------------------------------------------- counters
 
-int kt_toiCalls = 0;
-int kt_toiIters = 0;
-int kt_toiMaxIters = 0;
-int kt_toiRootIters = 0;
-int kt_toiMaxRootIters = 0;
+thread_local int kt_toiCalls = 0;
+thread_local int kt_toiIters = 0;
+thread_local int kt_toiMaxIters = 0;
+thread_local int kt_toiRootIters = 0;
+thread_local int kt_toiMaxRootIters = 0;
 
 // ----------------------------------------------------------------------------- separation function
 

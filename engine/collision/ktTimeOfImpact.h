@@ -72,12 +72,13 @@ struct ktSeparationFunction
 
 /// Calls, outer iterations over all calls, the largest outer iteration count of one call,
 /// root-finder iterations over all calls, and the largest count of one root search. The engine
-/// only increments or raises them.
-extern int kt_toiCalls;
-extern int kt_toiIters;
-extern int kt_toiMaxIters;
-extern int kt_toiRootIters;
-extern int kt_toiMaxRootIters;
+/// only increments or raises them. Per thread (thread_local), as the distance counters are; the
+/// continuous pass runs on the thread that calls Step.
+extern thread_local int kt_toiCalls;
+extern thread_local int kt_toiIters;
+extern thread_local int kt_toiMaxIters;
+extern thread_local int kt_toiRootIters;
+extern thread_local int kt_toiMaxRootIters;
 
 // ------------------------------------------------------------------------------------------- query
 

@@ -10,11 +10,32 @@ struct ktBlock
     ktBlock* next;
 };
 
-int ktBlockAllocator::s_blockSizes[kt_blockSizes] = {
+namespace
+{
+constexpr int kt_blockSizeOf[kt_blockSizes] = {
     16, 32, 64, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640,
 };
-unsigned char ktBlockAllocator::s_blockSizeLookup[kt_maxBlockSize + 1];
-bool ktBlockAllocator::s_blockSizeLookupInitialized;
+
+// Entry n is the smallest class whose blocks hold n bytes. Built by the compiler, so that worlds
+// created on several threads at once never race to build it.
+struct ktBlockSizeMap
+{
+    constexpr ktBlockSizeMap() : classOf()
+    {
+        int j = 0;
+        for (int n = 1; n <= kt_maxBlockSize; ++n)
+        {
+            if (n > kt_blockSizeOf[j])
+            {
+                ++j;
+            }
+            classOf[n] = static_cast<unsigned char>(j);
+        }
+    }
+    unsigned char classOf[kt_maxBlockSize + 1];
+};
+constexpr ktBlockSizeMap kt_blockSizeMap;
+} // namespace
 
 ktBlockAllocator::ktBlockAllocator()
 {
@@ -23,21 +44,6 @@ ktBlockAllocator::ktBlockAllocator()
     m_chunks = static_cast<ktChunk*>(ktAlloc(m_chunkSpace * static_cast<int>(sizeof(ktChunk))));
     memset(m_chunks, 0, m_chunkSpace * sizeof(ktChunk));
     memset(m_freeLists, 0, sizeof(m_freeLists));
-
-    if (!s_blockSizeLookupInitialized)
-    {
-        // Entry n is the smallest class whose blocks hold n bytes.
-        int j = 0;
-        for (int n = 1; n <= kt_maxBlockSize; ++n)
-        {
-            if (n > s_blockSizes[j])
-            {
-                ++j;
-            }
-            s_blockSizeLookup[n] = static_cast<unsigned char>(j);
-        }
-        s_blockSizeLookupInitialized = true;
-    }
 }
 
 ktBlockAllocator::~ktBlockAllocator()
@@ -61,7 +67,7 @@ void* ktBlockAllocator::Allocate(int size)
         return ktAlloc(size);
     }
 
-    int index = s_blockSizeLookup[size];
+    int index = kt_blockSizeMap.classOf[size];
     if (m_freeLists[index])
     {
         ktBlock* block = m_freeLists[index];
@@ -81,7 +87,7 @@ void* ktBlockAllocator::Allocate(int size)
 
     ktChunk* chunk = m_chunks + m_chunkCount;
     chunk->blocks = static_cast<ktBlock*>(ktAlloc(kt_chunkSize));
-    int blockSize = s_blockSizes[index];
+    int blockSize = kt_blockSizeOf[index];
     chunk->blockSize = blockSize;
     // Blocks are linked in address order; a tail shorter than one block is never handed out.
     int blockCount = kt_chunkSize / blockSize;
@@ -111,7 +117,7 @@ void ktBlockAllocator::Free(void* p, int size)
         return;
     }
 
-    int index = s_blockSizeLookup[size];
+    int index = kt_blockSizeMap.classOf[size];
     ktBlock* block = static_cast<ktBlock*>(p);
     block->next = m_freeLists[index];
     m_freeLists[index] = block;

@@ -18,7 +18,8 @@ struct ktChunk
 /// A small-object pool with 14 size classes, from which the world allocates its bodies, fixtures,
 /// shapes, contacts and joints. Requests above 640 bytes go to ktAlloc. The caller passes the size
 /// again when freeing. Memory returns to the heap only through Clear or the destructor, so steady
-/// creation and destruction of objects costs no heap traffic.
+/// creation and destruction of objects costs no heap traffic. One allocator serves one thread at a
+/// time; allocators on different threads share only constant tables.
 class ktBlockAllocator
 {
 public:
@@ -43,10 +44,6 @@ private:
     int m_chunkSpace;
 
     ktBlock* m_freeLists[kt_blockSizes];
-
-    static int s_blockSizes[kt_blockSizes];
-    static unsigned char s_blockSizeLookup[kt_maxBlockSize + 1];
-    static bool s_blockSizeLookupInitialized;
 };
 
 #endif

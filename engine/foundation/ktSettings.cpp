@@ -6,11 +6,11 @@
 
 ktVersion kt_version = {2, 2, 2};
 
-long ktAllocCount = 0;
+std::atomic<long> ktAllocCount{0};
 
 void* ktAlloc(int size)
 {
-    ++ktAllocCount;
+    ktAllocCount.fetch_add(1, std::memory_order_relaxed);
     return malloc(static_cast<size_t>(size));
 }
 

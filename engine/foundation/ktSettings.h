@@ -5,6 +5,7 @@
 #ifndef KT_SETTINGS_H
 #define KT_SETTINGS_H
 
+#include <atomic>
 #include <cfloat>
 #include <cstddef>
 
@@ -115,8 +116,9 @@ void ktLog(const char* format, ...);
 [[noreturn]] void ktContractBroken(const char* contract, const char* condition, const char* file,
                                    int line);
 
-/// Number of ktAlloc calls since program start. Observability only: it lets tests prove that a
-/// steady-state step takes nothing from the heap.
-extern long ktAllocCount;
+/// Number of ktAlloc calls since program start, on every thread: an atomic counter, so that worlds
+/// stepped on several threads at once count without a race. Observability only: it lets tests prove
+/// that a steady-state step takes nothing from the heap.
+extern std::atomic<long> ktAllocCount;
 
 #endif

@@ -6,7 +6,32 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
-#include <atomic>
+#if KT_TSAN_ANNOTATIONS
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace
+{
+// Under ThreadSanitizer this file is compiled without instrumentation, like the library itself:
+// otherwise the library's task objects, built by one thread in inline code and run by another
+// after a hand-over inside the uninstrumented library, would be reported as races. What the
+// engine relies on is then told to the tool explicitly: everything before ParallelFor happens
+// before every range, and every range happens before Wait returns. The engine's own code stays
+// instrumented, so a race between two ranges is still found.
+#if KT_TSAN_ANNOTATIONS
+void ktRelease(void* address)
+{
+    __tsan_release(address);
+}
+void ktAcquire(void* address)
+{
+    __tsan_acquire(address);
+}
+#else
+void ktRelease(void*) {}
+void ktAcquire(void*) {}
+#endif
+} // namespace
 
 struct ktTbbTaskSystem::State
 {
@@ -16,12 +41,9 @@ struct ktTbbTaskSystem::State
     tbb::task_group group;
     int workerCount;
 
-    // The library hands work between threads in code that a race detector built into this program
-    // cannot see. Every range acquires `started`, which ParallelFor releases, and releases
-    // `finished`, which Wait acquires, so the hand-over is visible to such a tool too; two atomic
-    // operations per range cost nothing beside a range's work.
-    std::atomic<int> started{0};
-    std::atomic<int> finished{0};
+    // Addresses of the hand-overs told to a race detector (see ktRelease).
+    char started;
+    char finished;
 };
 
 ktTbbTaskSystem::ktTbbTaskSystem(int threadCount)
@@ -58,7 +80,7 @@ void ktTbbTaskSystem::ParallelFor(int count, int minRange, ktTaskFunction* funct
         return;
     }
     State* state = m_state;
-    state->started.fetch_add(1, std::memory_order_release);
+    ktRelease(&state->started);
     int grain = minRange > 0 ? minRange : 1;
     state->arena.execute(
         [state, count, grain, function, context]
@@ -69,10 +91,10 @@ void ktTbbTaskSystem::ParallelFor(int count, int minRange, ktTaskFunction* funct
                     tbb::parallel_for(tbb::blocked_range<int>(0, count, grain),
                                       [state, function, context](const tbb::blocked_range<int>& r)
                                       {
-                                          state->started.load(std::memory_order_acquire);
+                                          ktAcquire(&state->started);
                                           int worker = tbb::this_task_arena::current_thread_index();
                                           function(r.begin(), r.end(), worker, context);
-                                          state->finished.fetch_add(1, std::memory_order_release);
+                                          ktRelease(&state->finished);
                                       });
                 });
         });
@@ -82,5 +104,5 @@ void ktTbbTaskSystem::Wait()
 {
     State* state = m_state;
     state->arena.execute([state] { state->group.wait(); });
-    state->finished.load(std::memory_order_acquire);
+    ktAcquire(&state->finished);
 }

@@ -16,7 +16,6 @@
 // -------------------------------------------------------------------------------------- registry
 
 ktContactRegister ktContact::s_registers[ktShape::e_typeCount][ktShape::e_typeCount];
-bool ktContact::s_initialized = false;
 
 void ktContact::AddType(ktContactCreateFcn* createFcn, ktContactDestroyFcn* destroyFcn,
                         ktShape::Type typeA, ktShape::Type typeB)
@@ -58,11 +57,10 @@ void ktContact::InitializeRegisters()
 ktContact* ktContact::Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
                              ktBlockAllocator* allocator)
 {
-    if (s_initialized == false)
-    {
-        InitializeRegisters();
-        s_initialized = true;
-    }
+    // Filled once, by the first creation in the process; the language makes the initialisation of
+    // a local static safe when worlds on several threads create their first contacts at once.
+    static const bool registered = (InitializeRegisters(), true);
+    (void)registered;
 
     ktShape::Type typeA = fixtureA->GetType();
     ktShape::Type typeB = fixtureB->GetType();

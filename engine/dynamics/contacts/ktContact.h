@@ -205,7 +205,6 @@ private:
     static void InitializeRegisters();
 
     static ktContactRegister s_registers[ktShape::e_typeCount][ktShape::e_typeCount];
-    static bool s_initialized;
 };
 
 #endif
