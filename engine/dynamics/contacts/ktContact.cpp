@@ -104,7 +104,9 @@ ktContact::ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int i
     m_indexA = indexA;
     m_indexB = indexB;
 
-    m_manifold.pointCount = 0;
+    // Fully defined, not just empty: a sensor never fills it in, and a sensor made solid is
+    // handed to the solver with it before its first evaluation as a solid contact.
+    m_manifold = ktManifold();
 
     m_prev = nullptr;
     m_next = nullptr;

@@ -342,6 +342,7 @@ void ktContactSolver::InitializeVelocityConstraints(int begin, int end)
             ktTransformFromCenter(cB, ktCachedRotation(m_rotations, indexB, aB), pc->localCenterB);
 
         ktWorldManifold worldManifold;
+        worldManifold.normal.SetZero(); // what a contact without points keeps
         worldManifold.Initialize(manifold, xfA, pc->radiusA, xfB, pc->radiusB);
 
         vc->normal = worldManifold.normal;
@@ -500,7 +501,8 @@ void ktSolveVelocityOne(ktContactVelocityConstraint* vc, ktVelocity* velocities)
         vB += mB * P;
         wB += iB * ktCross(vcp->rB, P);
     }
-    else
+    // With no point (a contact that touched as a sensor when it was last updated) nothing acts.
+    else if (pointCount == 2)
     {
         // Block solver: the linear complementarity problem of both points at once,
         //   vn = K x + b,  x >= 0,  vn >= 0,  x_i vn_i = 0,

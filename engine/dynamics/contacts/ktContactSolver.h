@@ -60,7 +60,9 @@ struct ktContactVelocityConstraint
     float friction;
     float restitution;
     float tangentSpeed;
-    int pointCount; ///< 1 or 2; lowered to 1 when the two-point block is ill-conditioned
+    /// 0, 1 or 2; lowered to 1 when the two-point block is ill-conditioned. 0 when the contact
+    /// touches without points (a sensor made solid since its last update): nothing acts then.
+    int pointCount;
     ktContact* contact;
 };
 
