@@ -9,6 +9,7 @@
 #include "../collision/shapes/ktEdgeShape.h"
 #include "../collision/shapes/ktPolygonShape.h"
 #include "../foundation/ktTimer.h"
+#include "../joints/ktGearJoint.h"
 #include "../joints/ktJoint.h"
 #include "../joints/ktPulleyJoint.h"
 #include "contacts/ktContact.h"
@@ -104,23 +105,21 @@ void ktWorld::DestroyBody(ktBody* b)
         return;
     }
 
-    // Joints first: each is reported, then destroyed (which unlinks it from both bodies).
-    ktJointEdge* je = b->m_jointList;
-    while (je)
+    // Joints first: each is reported, then destroyed (which unlinks it from both bodies). The
+    // gears coupling a joint go before it, and may take other edges of this list with them, so
+    // the list is taken from its head each time.
+    while (b->m_jointList)
     {
-        ktJointEdge* current = je;
-        je = je->next;
+        ktJoint* joint = b->m_jointList->joint;
+        DestroyGearsCoupling(joint);
 
         if (m_destructionListener)
         {
-            m_destructionListener->SayGoodbye(current->joint);
+            m_destructionListener->SayGoodbye(joint);
         }
 
-        DestroyJoint(current->joint);
-
-        b->m_jointList = je;
+        DestroyJoint(joint);
     }
-    b->m_jointList = nullptr;
 
     ktContactEdge* ce = b->m_contactList;
     while (ce)
@@ -258,12 +257,48 @@ ktJoint* ktWorld::CreateJoint(const ktJointDef* def)
     return j;
 }
 
+ktGearJoint* ktWorld::FindGearCoupling(const ktJoint* joint)
+{
+    // A gear is linked to the bodies B of the joints it couples.
+    for (const ktBody* body : {joint->m_bodyA, joint->m_bodyB})
+    {
+        for (ktJointEdge* edge = body->m_jointList; edge; edge = edge->next)
+        {
+            if (edge->joint->GetType() != e_gearJoint)
+            {
+                continue;
+            }
+            ktGearJoint* gear = static_cast<ktGearJoint*>(edge->joint);
+            if (gear->GetJoint1() == joint || gear->GetJoint2() == joint)
+            {
+                return gear;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void ktWorld::DestroyGearsCoupling(ktJoint* joint)
+{
+    while (ktGearJoint* gear = FindGearCoupling(joint))
+    {
+        if (m_destructionListener)
+        {
+            m_destructionListener->SayGoodbye(gear);
+        }
+        DestroyJoint(gear);
+    }
+}
+
 void ktWorld::DestroyJoint(ktJoint* j)
 {
     if (IsLocked())
     {
         return;
     }
+
+    // A gear reads its coupled joints and their bodies at every step: it cannot outlive them.
+    DestroyGearsCoupling(j);
 
     bool collideConnected = j->m_collideConnected;
 
@@ -396,6 +431,21 @@ void ktResetTOIState(ktContact* c)
     c->m_toi = 1.0f;
 }
 
+// Whether the joint is a gear with an inactive body among the bodies A of its coupled joints
+// (its C and D). An active one joins the island through its coupled joint, whose other body is
+// the gear's, so a gear that is taken always finds all four of its bodies in its island; an
+// inactive one is outside every island and has no solver state, so the gear is left out too.
+bool ktCouplesInactiveBody(ktJoint* joint)
+{
+    if (joint->GetType() != e_gearJoint)
+    {
+        return false;
+    }
+    ktGearJoint* gear = static_cast<ktGearJoint*>(joint);
+    return gear->GetJoint1()->GetBodyA()->IsActive() == false ||
+           gear->GetJoint2()->GetBodyA()->IsActive() == false;
+}
+
 // Adds the island of `seed` to the record by a depth-first search over touching enabled contacts
 // and joints, flagging what it adds; `stack` has room for every body of the world, each of which
 // is pushed at most once per island.
@@ -456,7 +506,7 @@ void ktAddIsland(ktBody* seed, ktBody** stack, ktIsland* island)
             }
 
             ktBody* other = je->other;
-            if (other->IsActive() == false)
+            if (other->IsActive() == false || ktCouplesInactiveBody(je->joint))
             {
                 continue;
             }

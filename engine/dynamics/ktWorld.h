@@ -20,6 +20,7 @@
 class ktBody;
 class ktContact;
 class ktFixture;
+class ktGearJoint;
 class ktJoint;
 struct ktBodyDef;
 struct ktJointDef;
@@ -72,15 +73,16 @@ public:
     /// Null while locked.
     ktBody* CreateBody(const ktBodyDef* def);
 
-    /// Destroys the body's joints (each reported to the destruction listener first), its contacts
-    /// (touching ones report EndContact) and its fixtures (each reported first). Nothing while
-    /// locked.
+    /// Destroys the body's joints (each reported to the destruction listener first, after the
+    /// gears coupling it, as for DestroyJoint), its contacts (touching ones report EndContact) and
+    /// its fixtures (each reported first). Nothing while locked.
     void DestroyBody(ktBody* body);
 
     /// Null while locked. The bodies are not woken.
     ktJoint* CreateJoint(const ktJointDef* def);
 
-    /// Wakes both bodies; not reported to the destruction listener. Nothing while locked.
+    /// Wakes both bodies; not reported to the destruction listener. The gears coupling the joint
+    /// are destroyed first, each reported to the destruction listener. Nothing while locked.
     void DestroyJoint(ktJoint* joint);
 
     // -------------------------------------------------------------------------------- stepping
@@ -187,6 +189,12 @@ private:
     /// Marks for filtering every contact between the two bodies (after a joint that forbids their
     /// collision came or went).
     static void FlagContactsBetween(ktBody* bodyA, ktBody* bodyB);
+
+    /// A gear that couples the joint, or null.
+    static ktGearJoint* FindGearCoupling(const ktJoint* joint);
+
+    /// Destroys the gears that couple the joint, each reported to the destruction listener first.
+    void DestroyGearsCoupling(ktJoint* joint);
 
     // ----------------------------------------------------------------------------------- state
 

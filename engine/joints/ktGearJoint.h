@@ -7,7 +7,9 @@
 #include "ktJoint.h"
 
 /// Definition of a gear joint. bodyA and bodyB are ignored: the gear takes its bodies from the
-/// coupled joints, which must outlive it.
+/// coupled joints. Destroying either coupled joint or any of the four bodies destroys the gear
+/// first (reported to the destruction listener), and the gear is not solved while a body A of a
+/// coupled joint is inactive.
 struct ktGearJointDef : public ktJointDef
 {
     ktGearJointDef()
