@@ -25,6 +25,11 @@ export KINETRA_FUZZ_BUILD="${KINETRA_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 # shellcheck disable=SC2206
 extra=(${KINETRA_CMAKE_ARGS:-})
+# The Python package builds for, and its tests run in, the interpreter that Debian's python3-*
+# packages install into, whatever other python3 comes first on PATH.
+if [ -x /usr/bin/python3 ]; then
+    extra+=(-DPython_EXECUTABLE=/usr/bin/python3)
+fi
 
 timings=()
 # pass NAME COMMAND...: runs one pass and records its wall time.
