@@ -1,5 +1,5 @@
-// Collision micro-benchmarks: the polygon manifold, GJK distance, time of impact, and the dynamic
-// tree's insert, move and query at 1,000 and 10,000 proxies.
+// Collision micro-benchmarks: the polygon manifold (boxes and octagons), GJK distance, time of
+// impact, and the dynamic tree's insert, move and query at 1,000 and 10,000 proxies.
 #include "collision/ktCollide.h"
 #include "collision/ktDistance.h"
 #include "collision/ktDynamicTree.h"
@@ -77,6 +77,21 @@ static void BM_CollidePolygons(benchmark::State& state)
     state.counters["points"] = manifold.pointCount;
 }
 BENCHMARK(BM_CollidePolygons);
+
+// Two octagons face to face: the face searches cost the most with eight faces on either side.
+static void BM_CollideOctagons(benchmark::State& state)
+{
+    ktPolygonShape a = Octagon(1.0f), b = Octagon(0.5f);
+    ktTransform xfA = At(0, 0, 0.0f), xfB = At(0.2f, 1.35f, 0.3f);
+    ktManifold manifold;
+    for (auto _ : state)
+    {
+        ktCollidePolygons(&manifold, &a, xfA, &b, xfB);
+        benchmark::DoNotOptimize(manifold);
+    }
+    state.counters["points"] = manifold.pointCount;
+}
+BENCHMARK(BM_CollideOctagons);
 
 // Two separated octagons; Arg 0 = a fresh cache per call, Arg 1 = the previous call's cache.
 static void BM_Distance(benchmark::State& state)
