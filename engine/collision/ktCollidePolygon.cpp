@@ -1,7 +1,6 @@
 // Polygon against polygon by the separating axis test with face clipping.
 //
-// Sections: separation of one face - hill climbing to the face of greatest separation - incident
-// edge - manifold.
+// Sections: separation of one face - the face of greatest separation - incident edge - manifold.
 #include "ktCollide.h"
 #include "shapes/ktPolygonShape.h"
 
@@ -9,8 +8,8 @@ namespace
 {
 
 /// Separation of poly2 from face edge1 of poly1: the deepest vertex of poly2 along the face normal.
-/// Inline: the hill climbing below evaluates several faces whose separations are independent, and
-/// inlined the processor works on them side by side.
+/// Inline: the search below evaluates every face, and the separations are independent, so inlined
+/// the processor works on them side by side.
 inline float ktEdgeSeparation(const ktPolygonShape* poly1, const ktTransform& xf1, int edge1,
                               const ktPolygonShape* poly2, const ktTransform& xf2)
 {
@@ -34,85 +33,32 @@ inline float ktEdgeSeparation(const ktPolygonShape* poly1, const ktTransform& xf
     return ktDot(v2 - v1, normal1World);
 }
 
-/// The face of poly1 with the greatest separation from poly2. Starts from the face that looks most
-/// towards poly2's centroid and climbs to a neighbour while the separation grows; separation is
-/// unimodal over the faces of a convex polygon, so this finds the maximum.
+/// The face of poly1 with the greatest separation from poly2, over all faces: at most 8 by 8 dot
+/// products. A climb from the face that looks towards poly2's centroid is cheaper but stops at a
+/// local maximum when the polygons are irregular, and the face it returns then carries a wrong
+/// normal and a wrong depth. Of equal separations the first face stays chosen. A face separated by
+/// more than radius settles that the polygons do not touch, and the search stops there.
 float ktFindMaxSeparation(int* edgeIndex, const ktPolygonShape* poly1, const ktTransform& xf1,
-                          const ktPolygonShape* poly2, const ktTransform& xf2)
+                          const ktPolygonShape* poly2, const ktTransform& xf2, float radius)
 {
-    int count1 = poly1->m_count;
-    const ktVec2* normals1 = poly1->m_normals;
-
-    ktVec2 d = ktMul(xf2, poly2->m_centroid) - ktMul(xf1, poly1->m_centroid);
-    ktVec2 dLocal1 = ktMulT(xf1.q, d);
-
-    int edge = 0;
-    float maxDot = -kt_maxFloat;
-    for (int i = 0; i < count1; ++i)
+    int bestEdge = 0;
+    float maxSeparation = -kt_maxFloat;
+    for (int i = 0; i < poly1->m_count; ++i)
     {
-        float dot = ktDot(normals1[i], dLocal1);
-        if (dot > maxDot)
+        float s = ktEdgeSeparation(poly1, xf1, i, poly2, xf2);
+        if (s > maxSeparation)
         {
-            maxDot = dot;
-            edge = i;
-        }
-    }
-
-    float s = ktEdgeSeparation(poly1, xf1, edge, poly2, xf2);
-
-    int prevEdge = edge - 1 >= 0 ? edge - 1 : count1 - 1;
-    float sPrev = ktEdgeSeparation(poly1, xf1, prevEdge, poly2, xf2);
-
-    int nextEdge = edge + 1 < count1 ? edge + 1 : 0;
-    float sNext = ktEdgeSeparation(poly1, xf1, nextEdge, poly2, xf2);
-
-    int bestEdge;
-    float bestSeparation;
-    int increment;
-    if (sPrev > s && sPrev > sNext)
-    {
-        increment = -1;
-        bestEdge = prevEdge;
-        bestSeparation = sPrev;
-    }
-    else if (sNext > s)
-    {
-        increment = 1;
-        bestEdge = nextEdge;
-        bestSeparation = sNext;
-    }
-    else
-    {
-        *edgeIndex = edge;
-        return s;
-    }
-
-    // Each step strictly increases the separation, so the walk ends.
-    for (;;)
-    {
-        if (increment == -1)
-        {
-            edge = bestEdge - 1 >= 0 ? bestEdge - 1 : count1 - 1;
-        }
-        else
-        {
-            edge = bestEdge + 1 < count1 ? bestEdge + 1 : 0;
-        }
-
-        s = ktEdgeSeparation(poly1, xf1, edge, poly2, xf2);
-        if (s > bestSeparation)
-        {
-            bestEdge = edge;
-            bestSeparation = s;
-        }
-        else
-        {
-            break;
+            maxSeparation = s;
+            bestEdge = i;
+            if (s > radius)
+            {
+                break;
+            }
         }
     }
 
     *edgeIndex = bestEdge;
-    return bestSeparation;
+    return maxSeparation;
 }
 
 /// The face of poly2 most anti-parallel to reference face edge1 of poly1, as a world segment.
@@ -161,14 +107,14 @@ void ktCollidePolygons(ktManifold* manifold, const ktPolygonShape* polyA, const 
     float totalRadius = polyA->m_radius + polyB->m_radius;
 
     int edgeA = 0;
-    float separationA = ktFindMaxSeparation(&edgeA, polyA, xfA, polyB, xfB);
+    float separationA = ktFindMaxSeparation(&edgeA, polyA, xfA, polyB, xfB, totalRadius);
     if (separationA > totalRadius)
     {
         return;
     }
 
     int edgeB = 0;
-    float separationB = ktFindMaxSeparation(&edgeB, polyB, xfB, polyA, xfA);
+    float separationB = ktFindMaxSeparation(&edgeB, polyB, xfB, polyA, xfA, totalRadius);
     if (separationB > totalRadius)
     {
         return;

@@ -111,20 +111,42 @@ DVec2 ClosestOnBoundary(DVec2 p, const std::vector<DVec2>& v)
     return best;
 }
 
+/// Separation of b's vertices from face i of the counter-clockwise polygon a.
+double FaceSeparation(const std::vector<DVec2>& a, size_t i, const std::vector<DVec2>& b)
+{
+    DVec2 e = Sub(a[(i + 1) % a.size()], a[i]);
+    DVec2 n = Scale(1.0 / Len(e), DVec2{e.y, -e.x});
+    double s = 1e300;
+    for (const DVec2& q : b)
+    {
+        s = std::min(s, Dot(n, Sub(q, a[i])));
+    }
+    return s;
+}
+
+/// Distance between two disjoint convex polygons: the least distance of a vertex of either from
+/// the other's boundary.
+double DisjointDistance(const std::vector<DVec2>& a, const std::vector<DVec2>& b)
+{
+    double d = 1e300;
+    for (const DVec2& p : a)
+    {
+        d = std::min(d, BoundaryDistance(p, b));
+    }
+    for (const DVec2& p : b)
+    {
+        d = std::min(d, BoundaryDistance(p, a));
+    }
+    return d;
+}
+
 /// Greatest separation of b's vertices from the faces of a (separating axis test).
 double MaxFaceSeparation(const std::vector<DVec2>& a, const std::vector<DVec2>& b)
 {
     double best = -1e300;
     for (size_t i = 0; i < a.size(); ++i)
     {
-        DVec2 e = Sub(a[(i + 1) % a.size()], a[i]);
-        DVec2 n = Scale(1.0 / Len(e), DVec2{e.y, -e.x});
-        double s = 1e300;
-        for (const DVec2& q : b)
-        {
-            s = std::min(s, Dot(n, Sub(q, a[i])));
-        }
-        best = std::max(best, s);
+        best = std::max(best, FaceSeparation(a, i, b));
     }
     return best;
 }
@@ -549,6 +571,163 @@ TEST(CollidePolygons, RandomPairsAgainstTheSeparatingAxisTest)
     EXPECT_GT(withPoints, 1000);
     EXPECT_GT(shallowWithPoints, 800);
     EXPECT_GT(separated, 500);
+}
+
+// Two irregular hexagons whose cores are 0.0134 apart: a face search that climbs from the face
+// towards the other centroid stops on B at a local maximum (-0.165 where A's best is 0.0134), so
+// B's face becomes the reference and the deepest point comes out 0.0019 too deep. A's face of
+// greatest separation must be the reference face, and the manifold's depth that separation.
+TEST(CollidePolygons, JustApartPairTakesTheFaceOfGreatestSeparation)
+{
+    const ktVec2 pointsA[6] = {
+        {-0x1.39bf3cp+0f, 0x1.ce2094p-4f},  {-0x1.2e67c6p+0f, 0x1.56bd02p-3f},
+        {0x1.1774c6p-6f, -0x1.056b38p-3f},  {0x1.443a14p+0f, 0x1.25d26p-2f},
+        {-0x1.51e9a4p+0f, -0x1.0142ecp-6f}, {-0x1.28361cp+0f, 0x1.218b98p-4f}};
+    const ktVec2 pointsB[6] = {{-0x1.e5c368p-3f, 0x1.3851b8p-4f}, {-0x1.b826acp-5f, 0x1.df4ccp-4f},
+                               {0x1.0c6d0ap-2f, 0x1.15d1e6p-4f},  {-0x1.c48c12p-3f, 0x1.469372p-4f},
+                               {0x1.6bed54p-2f, 0x1.cf0c2p-5f},   {0x1.266e6p-2f, -0x1.712c88p-4f}};
+    ktPolygonShape pa, pb;
+    pa.Set(pointsA, 6);
+    pb.Set(pointsB, 6);
+    ktTransform xfA, xfB;
+    xfA.p.Set(-0x1.8ef598p-3f, 0x1.2ea2e8p-2f);
+    xfA.q.s = 0x1.ab0bf6p-1f;
+    xfA.q.c = 0x1.1a71e4p-1f;
+    xfB.p.Set(-0x1.b4be5cp-1f, -0x1.2a2bdp-2f);
+    xfB.q.s = 0x1.e4f696p-1f;
+    xfB.q.c = 0x1.485b8cp-2f;
+
+    std::vector<DVec2> wa = ToWorld(xfA, pa.m_vertices, pa.m_count);
+    std::vector<DVec2> wb = ToWorld(xfB, pb.m_vertices, pb.m_count);
+    double sA = MaxFaceSeparation(wa, wb);
+    ASSERT_GT(sA, 0.013);
+    ASSERT_LT(sA, 0.014);
+    ASSERT_LT(MaxFaceSeparation(wb, wa), 0.98 * sA + 0.001); // A's face is the reference face
+
+    ktManifold m = Fresh();
+    ktCollidePolygons(&m, &pa, xfA, &pb, xfB);
+    ASSERT_GT(m.pointCount, 0);
+    EXPECT_EQ(m.type, ktManifold::e_faceA);
+    double deepest = 1e300;
+    for (int i = 0; i < m.pointCount; ++i)
+    {
+        deepest = std::min(deepest, PointSeparation(m, i, xfA, 0.01f, xfB, 0.01f));
+    }
+    EXPECT_NEAR(deepest, sA - 0.02, 1e-5);
+}
+
+// Irregular polygons at every distance: the face chosen is the brute-force maximum over all faces
+// of the reference polygon, also where a climb from the centroids' direction would stop at a local
+// maximum (a few pairs in ten thousand in deep overlap, fewer near contact).
+TEST(CollidePolygons, ReferenceFaceIsTheGreatestSeparationOverAllFaces)
+{
+    struct Case
+    {
+        const char* name;
+        float lowest, highest; // range of the greatest separation of the cores
+        bool everyPairTouches; // false where clipping on a short face may leave no point
+    };
+    const Case cases[] = {
+        {"cores just apart, within the skins", 0.0f, 0.02f, true},
+        {"touching to slightly overlapping", -0.05f, 0.0f, true},
+        {"deep overlap", -0.5f, -0.1f, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::mt19937 rng(271828);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f), target(c.lowest, c.highest);
+        std::uniform_int_distribution<int> countDist(3, 8);
+        int placed = 0, wrongFaces = 0, misses = 0, firstWrong = -1;
+        const int trials = 20000;
+        for (int trial = 0; trial < trials; ++trial)
+        {
+            ktPolygonShape pa, pb;
+            std::vector<ktVec2> ptsA = RandomPoints(rng, countDist(rng), 1.0f);
+            std::vector<ktVec2> ptsB = RandomPoints(rng, countDist(rng), 1.0f);
+            // Elongated and of unequal sizes: the face towards the other centroid is then often
+            // far from the face of greatest separation.
+            for (std::vector<ktVec2>* pts : {&ptsA, &ptsB})
+            {
+                float sx = 0.2f + 1.8f * std::fabs(u(rng)), sy = sx * (0.05f + std::fabs(u(rng)));
+                for (ktVec2& p : *pts)
+                {
+                    p.Set(sx * p.x, sy * p.y);
+                }
+            }
+            pa.Set(ptsA.data(), int(ptsA.size()));
+            pb.Set(ptsB.data(), int(ptsB.size()));
+            ktTransform xfA = Xf(u(rng), u(rng), 3.0f * u(rng));
+            ktTransform xfB = Xf(0.0f, 0.0f, 3.0f * u(rng));
+
+            // Each face's separation is linear in a translation of B, so their maximum is convex
+            // along the direction and bisection finds the target.
+            float wanted = target(rng);
+            ktVec2 dir(u(rng), u(rng));
+            dir.Normalize();
+            std::vector<DVec2> wa = ToWorld(xfA, pa.m_vertices, pa.m_count);
+            auto separationAt = [&](float t)
+            {
+                xfB.p = xfA.p + t * dir;
+                std::vector<DVec2> wb = ToWorld(xfB, pb.m_vertices, pb.m_count);
+                return std::max(MaxFaceSeparation(wa, wb), MaxFaceSeparation(wb, wa));
+            };
+            if (separationAt(0.0f) > wanted)
+            {
+                continue; // the cores never overlap that deeply
+            }
+            float lo = 0.0f, hi = 4.0f;
+            for (int k = 0; k < 30; ++k)
+            {
+                float mid = 0.5f * (lo + hi);
+                (separationAt(mid) < wanted ? lo : hi) = mid;
+            }
+            separationAt(lo);
+            ++placed;
+
+            std::vector<DVec2> wb = ToWorld(xfB, pb.m_vertices, pb.m_count);
+            double sA = MaxFaceSeparation(wa, wb);
+            double sB = MaxFaceSeparation(wb, wa);
+            ktManifold m = Fresh();
+            ktCollidePolygons(&m, &pa, xfA, &pb, xfB);
+            if (m.pointCount == 0)
+            {
+                // Cores closer than the skins always touch. (Deep overlaps can clip to no point
+                // on a short reference face; that is not this search's concern.)
+                double distance = std::max(sA, sB) <= 0.0 ? 0.0 : DisjointDistance(wa, wb);
+                misses += c.everyPairTouches && distance < 0.02 - 1e-5 ? 1 : 0;
+                continue;
+            }
+
+            // The face named by localNormal and localPoint, and its separation in double.
+            bool flip = m.type == ktManifold::e_faceB;
+            const ktPolygonShape& p1 = flip ? pb : pa;
+            const std::vector<DVec2>& w1 = flip ? wb : wa;
+            const std::vector<DVec2>& w2 = flip ? wa : wb;
+            double refSeparation = -1e300;
+            for (int i = 0; i < p1.m_count; ++i)
+            {
+                ktVec2 mid = 0.5f * (p1.m_vertices[i] + p1.m_vertices[(i + 1) % p1.m_count]);
+                if (p1.m_normals[i].x == m.localNormal.x && p1.m_normals[i].y == m.localNormal.y &&
+                    mid.x == m.localPoint.x && mid.y == m.localPoint.y)
+                {
+                    refSeparation = FaceSeparation(w1, size_t(i), w2);
+                }
+            }
+            // A's face unless B's is clearly greater; near that threshold either is right.
+            double threshold = 0.98 * sA + 0.001;
+            bool typeRight = std::fabs(sB - threshold) < 1e-5 ||
+                             m.type == (sB > threshold ? ktManifold::e_faceB : ktManifold::e_faceA);
+            bool faceRight = std::fabs(refSeparation - (flip ? sB : sA)) < 1e-5;
+            if (!typeRight || !faceRight)
+            {
+                firstWrong = firstWrong < 0 ? trial : firstWrong;
+                ++wrongFaces;
+            }
+        }
+        EXPECT_EQ(wrongFaces, 0) << c.name << ": first at trial " << firstWrong;
+        EXPECT_EQ(misses, 0) << c.name;
+        EXPECT_GT(placed, trials / 4) << c.name;
+    }
 }
 
 // -------------------------------------------------------------------------------- edge and circle
