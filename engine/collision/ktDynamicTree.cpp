@@ -519,11 +519,13 @@ void ktDynamicTree::RebuildBottomUp()
     }
 
     // Greedily join the pair whose union has the smallest perimeter. The released internal nodes
-    // are exactly enough for the new parents, so the pool does not move.
+    // are exactly enough for the new parents, so the pool does not move. The first pair stands
+    // until a cheaper one is found, so a pair is joined even when no perimeter compares (all
+    // overflow to +inf or are NaN).
     while (count > 1)
     {
         float minCost = kt_maxFloat;
-        int iMin = -1, jMin = -1;
+        int iMin = 0, jMin = 1;
         for (int i = 0; i < count; ++i)
         {
             const ktAABB& aabbi = m_nodes[nodes[i]].aabb;

@@ -31,9 +31,16 @@ ktAABB Box(float x0, float y0, float x1, float y1)
     return b;
 }
 
+// Equal bounds; a NaN bound equals a NaN bound, so that unions of NaN boxes can be checked too.
+bool SameBound(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 bool SameBox(const ktAABB& a, const ktAABB& b)
 {
-    return a.lowerBound == b.lowerBound && a.upperBound == b.upperBound;
+    return SameBound(a.lowerBound.x, b.lowerBound.x) && SameBound(a.lowerBound.y, b.lowerBound.y) &&
+           SameBound(a.upperBound.x, b.upperBound.x) && SameBound(a.upperBound.y, b.upperBound.y);
 }
 
 void ExpectBoxNear(const ktAABB& actual, const ktAABB& expected)
@@ -457,6 +464,59 @@ TEST(DynamicTree, RebuildBottomUpKeepsTheProxies)
         }
     }
     EXPECT_EQ(std::set<int>(collect.ids.begin(), collect.ids.end()), expected);
+}
+
+// The greedy rebuild must join some pair in every round, also when no union has a finite perimeter
+// to compare: boxes near the float range overflow to +inf, and a NaN box compares false with all.
+TEST(DynamicTree, RebuildBottomUpJoinsBoxesWithoutAFinitePerimeter)
+{
+    const float huge = 1e38f, nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        ktAABB boxes[4];
+        bool nan; // debug builds' own validation compares boxes, which a NaN never passes
+    };
+    const Case cases[] = {
+        {"every union overflows",
+         {Box(-huge, -huge, huge, huge), Box(-huge, 0, huge, huge), Box(0, -huge, huge, 1),
+          Box(-huge, -1, 1, huge)},
+         false},
+        {"finite pairs first, then only overflowing unions",
+         {Box(0, 0, 1, 1), Box(-huge, -huge, -huge / 2, -huge / 2), Box(2, 2, 3, 3),
+          Box(huge / 2, huge / 2, huge, huge)},
+         false},
+        {"NaN boxes",
+         {Box(nan, nan, nan, nan), Box(0, 0, 1, 1), Box(nan, 0, 1, nan), Box(nan, nan, nan, nan)},
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+#ifndef NDEBUG
+        if (c.nan)
+        {
+            continue;
+        }
+#endif
+        ktDynamicTree tree;
+        std::set<int> ids;
+        for (const ktAABB& box : c.boxes)
+        {
+            ids.insert(tree.CreateProxy(box, nullptr));
+        }
+        tree.RebuildBottomUp();
+
+        // Every proxy is a leaf of one binary tree with consistent links and heights.
+        Walk walk;
+        int root = Inspector::Root(tree);
+        ASSERT_NE(root, kt_nullNode);
+        walk.height = WalkNode(tree, root, kt_nullNode, &walk);
+        EXPECT_EQ(walk.leaves, ids);
+        EXPECT_EQ(Inspector::NodeCount(tree), 2 * int(ids.size()) - 1);
+        EXPECT_EQ(tree.ComputeHeight(), walk.height);
+        EXPECT_EQ(tree.GetHeight(), walk.height);
+    }
 }
 
 TEST(DynamicTree, TenThousandBoxesStayShallow)
