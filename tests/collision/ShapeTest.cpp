@@ -445,6 +445,56 @@ TEST(ShapeRayCast, EdgeCasesOfEachKind)
     ExpectVec(out.normal, 1.0f, 0.0f, 1e-6f);
 }
 
+// A short ray across the boundary hits every kind alike: rays much shorter than the shapes are what
+// a query along a small step casts. Each crosses the point (1, 0) of a unit circle, a 2 x 2 box and
+// a vertical edge at x = 1, halfway along.
+TEST(ShapeRayCast, ShortRaysHitCirclesAsTheyHitPolygonsAndEdges)
+{
+    ktTransform id = Xf(0.0f, 0.0f, 0.0f);
+    ktCircleShape circle;
+    circle.m_radius = 1.0f;
+    ktPolygonShape box;
+    box.SetAsBox(1.0f, 1.0f);
+    ktEdgeShape edge;
+    edge.Set(ktVec2(1.0f, -1.0f), ktVec2(1.0f, 1.0f));
+    const ktShape* shapes[] = {&circle, &box, &edge};
+    const char* names[] = {"circle", "box", "edge"};
+
+    for (double length : {1e-2, 1e-3, 3e-4, 1e-4, 2e-5})
+    {
+        for (double angle : {0.0, 0.5, -1.0})
+        {
+            // The direction into the shapes, turned from -x by the angle.
+            DVec2 dir = {-std::cos(angle), std::sin(angle)};
+            ktVec2 p1(float(1.0 - 0.5 * length * dir.x), float(-0.5 * length * dir.y));
+            ktVec2 p2(float(1.0 + 0.5 * length * dir.x), float(0.5 * length * dir.y));
+            for (int k = 0; k < 3; ++k)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << names[k] << ", length " << length << ", angle " << angle);
+                ktRayCastOutput out;
+                ASSERT_TRUE(shapes[k]->RayCast(&out, Ray(p1, p2), id, 0));
+                // The hit point is on the boundary, to the float rounding of the ray's ends.
+                DVec2 hit = Add(ToD(p1), Scale(out.fraction, Sub(ToD(p2), ToD(p1))));
+                EXPECT_NEAR(hit.x, 1.0, 1e-6);
+                EXPECT_NEAR(out.fraction, 0.5, 1e-6 / length);
+                EXPECT_NEAR(out.normal.x, 1.0f, 1e-3f);
+                EXPECT_NEAR(out.normal.y, 0.0f, 1e-3f);
+            }
+        }
+    }
+
+    // A ray of no length hits nothing, on the boundary or off it.
+    for (ktVec2 p : {ktVec2(1.0f, 0.0f), ktVec2(1.5f, 0.0f)})
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            ktRayCastOutput out;
+            EXPECT_FALSE(shapes[k]->RayCast(&out, Ray(p, p), id, 0)) << names[k];
+        }
+    }
+}
+
 TEST(ShapeRayCast, RandomRaysAgainstDirectIntersection)
 {
     std::mt19937 rng(2024);

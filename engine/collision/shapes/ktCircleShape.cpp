@@ -41,8 +41,10 @@ bool ktCircleShape::RayCast(ktRayCastOutput* output, const ktRayCastInput& input
     float rr = ktDot(d, d);
     float sigma = c * c - rr * b;
 
-    // Negative discriminant: the line misses. Tiny rr: the ray has no length.
-    if (sigma < 0.0f || rr < kt_epsilon)
+    // Negative discriminant: the line misses. rr is a squared length, so only a ray of no length
+    // (which cannot reach a fraction) is refused here: a threshold on it would lose rays shorter
+    // than its square root, which polygons and edges still hit.
+    if (sigma < 0.0f || rr <= 0.0f)
     {
         return false;
     }
