@@ -120,6 +120,51 @@ TEST(PolygonShape, FewerThanThreePointsGiveTheUnitBox)
     ExpectVec(p.m_centroid, 0.0f, 0.0f);
 }
 
+// Points without an area break Set's contract (debug builds stop there, see the contract test);
+// every build still ends with a finite, usable shape: the box that fewer than three points give.
+TEST(PolygonShape, PointsWithoutAnAreaGiveTheUnitBox)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ktVec2> points;
+        bool breaksTheContract; // leaves fewer than three hull vertices
+    };
+    const Case cases[] = {
+        {"collinear", {{0, 0}, {1, 1}, {2, 2}}, true},
+        {"collinear, scrambled", {{3, 1}, {-1, -1}, {1, 0}, {5, 2}}, true},
+        {"coincident", {{2, 3}, {2, 3}, {2, 3}, {2, 3}}, true},
+        {"two points repeated", {{0, 0}, {4, 1}, {0, 0}, {4, 1}, {4, 1}}, true},
+        // Not collinear, but the area rounds to zero in float.
+        {"sliver", {{0, 0}, {1, 0}, {0.5f, 1e-45f}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+#ifndef NDEBUG
+        if (c.breaksTheContract)
+        {
+            continue;
+        }
+#endif
+        ktPolygonShape p = Polygon(c.points);
+        ASSERT_EQ(p.m_count, 4);
+        ExpectVec(p.m_vertices[0], -1.0f, -1.0f);
+        ExpectVec(p.m_vertices[1], 1.0f, -1.0f);
+        ExpectVec(p.m_vertices[2], 1.0f, 1.0f);
+        ExpectVec(p.m_vertices[3], -1.0f, 1.0f);
+        ExpectUnitBoxNormals(p);
+        ExpectVec(p.m_centroid, 0.0f, 0.0f);
+        EXPECT_TRUE(p.Validate());
+
+        ktMassData md;
+        p.ComputeMass(&md, 2.0f);
+        EXPECT_FLOAT_EQ(md.mass, 8.0f);
+        EXPECT_FLOAT_EQ(md.I, 8.0f * 2.0f / 3.0f);
+        ExpectVec(md.center, 0.0f, 0.0f);
+    }
+}
+
 TEST(PolygonShape, HullDropsInteriorAndEdgePointsAndStartsAtRightmostLowest)
 {
     // Square corners in a scrambled order, the centre and the midpoint of the right side.

@@ -4,6 +4,7 @@
 
 #include "../../foundation/ktBlockAllocator.h"
 
+#include <cmath>
 #include <new>
 
 namespace
@@ -11,20 +12,20 @@ namespace
 
 const float kt_inv3 = 1.0f / 3.0f;
 
-/// Area centroid as a sum of the signed triangles (origin, v_k, v_k+1).
-ktVec2 ktComputeCentroid(const ktVec2* vs, int count)
+/// Area centroid as a sum of the signed triangles (origin, v_k, v_k+1); the area is written too.
+ktVec2 ktComputeCentroid(const ktVec2* vs, int count, float* area)
 {
     ktVec2 c(0.0f, 0.0f);
-    float area = 0.0f;
+    *area = 0.0f;
     for (int i = 0; i < count; ++i)
     {
         const ktVec2& p2 = vs[i];
         const ktVec2& p3 = i + 1 < count ? vs[i + 1] : vs[0];
         float triangleArea = 0.5f * ktCross(p2, p3);
-        area += triangleArea;
+        *area += triangleArea;
         c += triangleArea * kt_inv3 * (p2 + p3);
     }
-    c *= 1.0f / area;
+    c *= 1.0f / *area;
     return c;
 }
 
@@ -149,21 +150,33 @@ void ktPolygonShape::Set(const ktVec2* points, int count)
     }
 
     ktAssert(m >= 3, "a polygon has at least three hull vertices (its points are not collinear)");
+    ktVec2 vertices[kt_maxPolygonVertices];
+    for (int i = 0; i < m; ++i)
+    {
+        vertices[i] = ps[hull[i]];
+    }
+    float area;
+    ktVec2 centroid = ktComputeCentroid(vertices, m, &area);
+
+    // Collinear or coincident points leave fewer than three hull vertices; a sliver whose area
+    // rounds to nothing leaves a centroid divided by zero. Either would poison the body's mass,
+    // so such input gets the shape that fewer than three points get.
+    if (m < 3 || !(area > 0.0f) || !std::isfinite(centroid.x) || !std::isfinite(centroid.y))
+    {
+        SetAsBox(1.0f, 1.0f);
+        return;
+    }
+
     m_count = m;
     for (int i = 0; i < m; ++i)
     {
-        m_vertices[i] = ps[hull[i]];
-    }
-
-    for (int i = 0; i < m; ++i)
-    {
+        m_vertices[i] = vertices[i];
         int i2 = i + 1 < m ? i + 1 : 0;
-        ktVec2 edge = m_vertices[i2] - m_vertices[i];
+        ktVec2 edge = vertices[i2] - vertices[i];
         m_normals[i] = ktCross(edge, 1.0f);
         m_normals[i].Normalize();
     }
-
-    m_centroid = ktComputeCentroid(m_vertices, m);
+    m_centroid = centroid;
 }
 
 bool ktPolygonShape::Validate() const
