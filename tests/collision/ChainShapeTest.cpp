@@ -1,10 +1,15 @@
 // Chain shape: loops and open chains, ghost vertices of child edges, boxes, ray casts, mass,
 // clones and ownership of the vertex array.
+#include "collision/ktCollide.h"
 #include "collision/shapes/ktChainShape.h"
+#include "collision/shapes/ktCircleShape.h"
 #include "collision/shapes/ktEdgeShape.h"
+#include "collision/shapes/ktPolygonShape.h"
 #include "foundation/ktBlockAllocator.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -163,4 +168,100 @@ TEST(ChainShape, CloneOwnsItsOwnCopyAndBehavesLikeTheLoop)
     allocator.Free(copy, sizeof(ktChainShape));
     EXPECT_EQ(loop.m_vertices[2], kSquare[2]);
     EXPECT_EQ(loop.m_vertices[4], kSquare[0]);
+}
+
+// Points repeated (or nearly, within kt_linearSlop) break the creation contract; debug builds stop
+// there (see the contract test). Every build keeps each later point of such a pair out, so no child
+// has no length: a box across the repeated vertex gets manifolds with unit normals, and a circle
+// at it touches the two segments that meet there, not a third of no length.
+TEST(ChainShape, RepeatedVerticesLeaveNoChildWithoutLength)
+{
+#ifndef NDEBUG
+    GTEST_SKIP() << "debug builds stop at the broken contract";
+#else
+    struct Case
+    {
+        const char* name;
+        bool loop;
+        std::vector<ktVec2> points;
+        std::vector<ktVec2> kept; // the vertex array, a loop's closing copy included
+    };
+    const float near = 0.5f * kt_linearSlop;
+    const Case cases[] = {
+        {"chain, a vertex repeated",
+         false,
+         {{-2, 0}, {0, 0}, {0, 0}, {2, 0}},
+         {{-2, 0}, {0, 0}, {2, 0}}},
+        {"chain, a vertex nearly repeated twice",
+         false,
+         {{-2, 0}, {0, 0}, {near, 0}, {0, near}, {2, 0}},
+         {{-2, 0}, {0, 0}, {2, 0}}},
+        {"chain, the last vertex repeated",
+         false,
+         {{-2, 0}, {0, 0}, {2, 0}, {2, 0}},
+         {{-2, 0}, {0, 0}, {2, 0}}},
+        {"loop given its closing point",
+         true,
+         {{-2, 0}, {0, 0}, {2, 0}, {2, 2}, {-2, 2}, {-2, 0}},
+         {{-2, 0}, {0, 0}, {2, 0}, {2, 2}, {-2, 2}, {-2, 0}}},
+        {"loop, a vertex repeated",
+         true,
+         {{-2, 0}, {0, 0}, {0, 0}, {2, 0}, {2, 2}, {-2, 2}},
+         {{-2, 0}, {0, 0}, {2, 0}, {2, 2}, {-2, 2}, {-2, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ktChainShape chain;
+        if (c.loop)
+        {
+            chain.CreateLoop(c.points.data(), int(c.points.size()));
+        }
+        else
+        {
+            chain.CreateChain(c.points.data(), int(c.points.size()));
+        }
+        // Every child and every ghost segment has a length.
+        for (int i = 0; i < chain.GetChildCount(); ++i)
+        {
+            ktEdgeShape edge;
+            chain.GetChildEdge(&edge, i);
+            EXPECT_GT((edge.m_vertex2 - edge.m_vertex1).Length(), kt_linearSlop) << "child " << i;
+            EXPECT_TRUE(!edge.m_hasVertex0 ||
+                        (edge.m_vertex1 - edge.m_vertex0).Length() > kt_linearSlop);
+            EXPECT_TRUE(!edge.m_hasVertex3 ||
+                        (edge.m_vertex3 - edge.m_vertex2).Length() > kt_linearSlop);
+        }
+
+        // A box resting across the vertex at the origin, and a circle resting on it.
+        ktPolygonShape box;
+        box.SetAsBox(0.5f, 0.5f);
+        ktCircleShape circle;
+        circle.m_radius = 0.5f;
+        ktTransform onTop;
+        onTop.Set(ktVec2(0.0f, 0.5f), 0.0f);
+        int circleContacts = 0;
+        for (int i = 0; i < chain.GetChildCount(); ++i)
+        {
+            ktEdgeShape edge;
+            chain.GetChildEdge(&edge, i);
+            ktManifold m;
+            ktCollideEdgeAndPolygon(&m, &edge, Identity(), &box, onTop);
+            if (m.pointCount > 0)
+            {
+                EXPECT_NEAR(m.localNormal.Length(), 1.0f, 1e-5f) << "child " << i;
+            }
+            ktCollideEdgeAndCircle(&m, &edge, Identity(), &circle, onTop);
+            circleContacts += m.pointCount > 0 ? 1 : 0;
+        }
+        EXPECT_LE(circleContacts, 2);
+
+        // The vertex array keeps the first point of each close pair.
+        ASSERT_EQ(chain.m_count, int(c.kept.size()));
+        for (int i = 0; i < chain.m_count; ++i)
+        {
+            EXPECT_EQ(chain.m_vertices[i], c.kept[i]) << "vertex " << i;
+        }
+    }
+#endif
 }

@@ -68,6 +68,21 @@ TEST(ContractDeathTest, BrokenContractsStopWithTheirName)
              chain.CreateChain(v, 3);
              chain.CreateLoop(v, 3);
          }},
+        {"consecutive chain vertices are farther apart than kt_linearSlop",
+         []
+         {
+             ktVec2 v[4] = {{0, 0}, {1, 0}, {1, 0}, {2, 0}};
+             ktChainShape chain;
+             chain.CreateChain(v, 4);
+         }},
+        {"consecutive chain vertices are farther apart than kt_linearSlop",
+         []
+         {
+             // A loop given its closing point again.
+             ktVec2 v[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}};
+             ktChainShape chain;
+             chain.CreateLoop(v, 4);
+         }},
         {"names a live leaf",
          []
          {

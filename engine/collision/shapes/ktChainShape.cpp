@@ -24,22 +24,69 @@ ktChainShape::~ktChainShape()
     m_count = 0;
 }
 
-void ktChainShape::CopyVertices(const ktVec2* vertices, int count, int capacity)
+namespace
 {
+
+/// Vertices within kt_linearSlop of each other make a segment too short to have a direction: its
+/// normal is zero, and a shape at that vertex touches three children.
+bool ktTooClose(const ktVec2& a, const ktVec2& b)
+{
+    return ktDistanceSquared(a, b) <= kt_linearSlop * kt_linearSlop;
+}
+
+/// (Read by the debug contract only.) Whether every two consecutive points are farther apart than
+/// kt_linearSlop; for a loop also the last and the first.
+[[maybe_unused]] bool ktConsecutiveApart(const ktVec2* vertices, int count, bool loop)
+{
+    for (int i = 1; i < count; ++i)
+    {
+        if (ktTooClose(vertices[i - 1], vertices[i]))
+        {
+            return false;
+        }
+    }
+    return !loop || !ktTooClose(vertices[count - 1], vertices[0]);
+}
+
+} // namespace
+
+int ktChainShape::CopyVertices(const ktVec2* vertices, int count, int capacity)
+{
+    // A point too close to the one kept before it is dropped, so that no child has no length
+    // (the contract asks for none; release builds, which do not check it, still get none).
     m_vertices = static_cast<ktVec2*>(ktAlloc(capacity * static_cast<int>(sizeof(ktVec2))));
+    int kept = 0;
     for (int i = 0; i < count; ++i)
     {
-        m_vertices[i] = vertices[i];
+        if (kept == 0 || !ktTooClose(m_vertices[kept - 1], vertices[i]))
+        {
+            m_vertices[kept] = vertices[i];
+            ++kept;
+        }
     }
+    return kept;
 }
 
 void ktChainShape::CreateLoop(const ktVec2* vertices, int count)
 {
     ktAssert(m_vertices == nullptr, "a chain is created once");
     ktAssert(count >= 3, "a loop has at least three vertices");
-    m_count = count + 1;
-    CopyVertices(vertices, count, m_count);
-    m_vertices[count] = m_vertices[0];
+    ktAssert(ktConsecutiveApart(vertices, count, true),
+             "consecutive chain vertices are farther apart than kt_linearSlop");
+    int kept = CopyVertices(vertices, count, count + 1);
+    // The points closing the loop onto the first one are dropped as well.
+    while (kept > 1 && ktTooClose(m_vertices[kept - 1], m_vertices[0]))
+    {
+        --kept;
+    }
+    if (kept < 2)
+    {
+        // All the points in one place: no segment at all.
+        m_count = kept;
+        return;
+    }
+    m_count = kept + 1;
+    m_vertices[kept] = m_vertices[0];
     m_prevVertex = m_vertices[m_count - 2];
     m_nextVertex = m_vertices[1];
     m_hasPrevVertex = true;
@@ -50,8 +97,9 @@ void ktChainShape::CreateChain(const ktVec2* vertices, int count)
 {
     ktAssert(m_vertices == nullptr, "a chain is created once");
     ktAssert(count >= 2, "a chain has at least two vertices");
-    m_count = count;
-    CopyVertices(vertices, count, count);
+    ktAssert(ktConsecutiveApart(vertices, count, false),
+             "consecutive chain vertices are farther apart than kt_linearSlop");
+    m_count = CopyVertices(vertices, count, count);
     m_hasPrevVertex = false;
     m_hasNextVertex = false;
 }

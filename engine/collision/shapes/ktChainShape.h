@@ -21,10 +21,13 @@ public:
     ktChainShape& operator=(const ktChainShape&) = delete;
 
     /// A closed loop of count >= 3 points. The array stores the first point again at the end and
-    /// both ghosts are set, so every corner is interior. The chain must be empty.
+    /// both ghosts are set, so every corner is interior. The chain must be empty, and consecutive
+    /// points (the last and the first too) farther apart than kt_linearSlop; where they are not,
+    /// the later point is dropped.
     void CreateLoop(const ktVec2* vertices, int count);
 
-    /// An open chain of count >= 2 points, without ghosts. The chain must be empty.
+    /// An open chain of count >= 2 points, without ghosts. The chain must be empty, and consecutive
+    /// points farther apart than kt_linearSlop; where they are not, the later point is dropped.
     void CreateChain(const ktVec2* vertices, int count);
 
     /// Makes the first child behave as if joined to a segment ending at prevVertex.
@@ -56,7 +59,9 @@ public:
     bool m_hasPrevVertex, m_hasNextVertex;
 
 private:
-    void CopyVertices(const ktVec2* vertices, int count, int capacity);
+    /// Allocates capacity vertices and copies the points, less each one within kt_linearSlop of
+    /// the point kept before it; returns the number kept.
+    int CopyVertices(const ktVec2* vertices, int count, int capacity);
 };
 
 #endif
