@@ -65,7 +65,10 @@ sanitize() {
     # which and why); nothing else is. package_install is left out: it links a plain program
     # against the installed library, which carries the sanitizers' instrumentation here; the
     # Release pass runs it.
-    ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+    # The parallel step's bits at every thread count are the Release pass's business: here two
+    # threads and fewer steps suffice to run its code under the sanitizers.
+    KINETRA_PARALLEL_THREADS=2 KINETRA_PARALLEL_STEPS=100 \
+        ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
         LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
         UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \
         ctest --test-dir "$asan_build" --output-on-failure -j "$jobs" -E '^package_install$'
@@ -79,15 +82,18 @@ cross_clang() {
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DCMAKE_CXX_FLAGS=-ffp-contract=off "${extra[@]}" &&
         cmake --build "$clang_build" -j "$jobs" --target DeterminismTest bench_hashes &&
-        ctest --test-dir "$clang_build" --output-on-failure -j "$jobs" -R '^(determinism|bench_hashes)$'
+        KINETRA_PARALLEL_THREADS=2 \
+            ctest --test-dir "$clang_build" --output-on-failure -j "$jobs" -R '^(determinism|bench_hashes)$'
 }
 
 threads() {
     # Only what the threaded tests need: no testbed, and the build stops at their targets.
     cmake -S "$root" -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKINETRA_SANITIZE_THREAD=ON \
         -DKINETRA_BUILD_TESTBED=OFF "${extra[@]}" &&
-        cmake --build "$tsan_build" -j "$jobs" --target TaskSystemTest WorldThreadsTest &&
+        cmake --build "$tsan_build" -j "$jobs" --target TaskSystemTest WorldThreadsTest \
+            ParallelStepTest &&
         TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
+            KINETRA_PARALLEL_THREADS=2,4,8 KINETRA_PARALLEL_STEPS=20 \
             ctest --test-dir "$tsan_build" --output-on-failure -j "$jobs" -L '^threads$'
 }
 

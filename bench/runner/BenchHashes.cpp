@@ -22,9 +22,10 @@ std::vector<HashCase> HashCases(const std::vector<BenchWorldDesc>& worlds)
     return cases;
 }
 
-uint64_t RunHashCase(const HashCase& hashCase, int steps)
+uint64_t RunHashCase(const HashCase& hashCase, int steps, ktTaskSystem* tasks)
 {
     std::unique_ptr<ktWorld> world = BuildBenchWorld(hashCase.desc, hashCase.sleeping);
+    world->SetTaskSystem(tasks);
     for (int i = 0; i < steps; ++i)
     {
         StepBenchWorld(world.get());

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class ktTaskSystem;
+
 /// Steps before the hash is taken.
 constexpr int kHashSteps = 1000;
 
@@ -25,7 +27,9 @@ struct HashCase
 /// as all the others together).
 std::vector<HashCase> HashCases(const std::vector<BenchWorldDesc>& worlds);
 
-/// Builds the case's world, steps it `steps` times with the benchmark settings and hashes it.
-uint64_t RunHashCase(const HashCase& hashCase, int steps = kHashSteps);
+/// Builds the case's world, steps it `steps` times with the benchmark settings (on the task
+/// system, when not null) and hashes it.
+uint64_t RunHashCase(const HashCase& hashCase, int steps = kHashSteps,
+                     ktTaskSystem* tasks = nullptr);
 
 #endif

@@ -28,10 +28,18 @@ ktBroadPhase::ktBroadPhase()
     m_moveBuffer = static_cast<int*>(ktAlloc(m_moveCapacity * static_cast<int>(sizeof(int))));
 
     m_queryProxyId = e_nullProxy;
+
+    m_collectors = nullptr;
+    m_collectorCount = 0;
 }
 
 ktBroadPhase::~ktBroadPhase()
 {
+    for (int i = 0; i < m_collectorCount; ++i)
+    {
+        ktFree(m_collectors[i].pairs);
+    }
+    ktFree(m_collectors);
     ktFree(m_moveBuffer);
     ktFree(m_pairBuffer);
 }
@@ -103,7 +111,7 @@ bool ktBroadPhase::QueryCallback(int proxyId)
 
     if (m_pairCount == m_pairCapacity)
     {
-        m_pairBuffer = Grow(m_pairBuffer, m_pairCount, &m_pairCapacity);
+        GrowPairBuffer();
     }
 
     m_pairBuffer[m_pairCount].proxyIdA = proxyId < m_queryProxyId ? proxyId : m_queryProxyId;
@@ -111,4 +119,64 @@ bool ktBroadPhase::QueryCallback(int proxyId)
     ++m_pairCount;
 
     return true;
+}
+
+void ktBroadPhase::GrowPairBuffer()
+{
+    m_pairBuffer = Grow(m_pairBuffer, m_pairCount, &m_pairCapacity);
+}
+
+// ------------------------------------------------------------------------------ parallel search
+
+bool ktBroadPhase::PairCollector::QueryCallback(int proxyId)
+{
+    if (proxyId == queryProxyId)
+    {
+        return true;
+    }
+    if (count == capacity)
+    {
+        pairs = Grow(pairs, count, &capacity);
+    }
+    pairs[count].proxyIdA = proxyId < queryProxyId ? proxyId : queryProxyId;
+    pairs[count].proxyIdB = proxyId < queryProxyId ? queryProxyId : proxyId;
+    ++count;
+    return true;
+}
+
+void ktBroadPhase::CollectPairs(PairCollector* collector, int begin, int end) const
+{
+    for (int i = begin; i < end; ++i)
+    {
+        collector->queryProxyId = m_moveBuffer[i];
+        if (collector->queryProxyId == e_nullProxy)
+        {
+            continue;
+        }
+        m_tree.Query(collector, m_tree.GetFatAABB(collector->queryProxyId));
+    }
+}
+
+void ktBroadPhase::ReserveCollectors(int count)
+{
+    if (count <= m_collectorCount)
+    {
+        return;
+    }
+    PairCollector* grown =
+        static_cast<PairCollector*>(ktAlloc(count * static_cast<int>(sizeof(PairCollector))));
+    if (m_collectorCount > 0)
+    {
+        memcpy(grown, m_collectors, m_collectorCount * sizeof(PairCollector));
+    }
+    for (int i = m_collectorCount; i < count; ++i)
+    {
+        grown[i].capacity = 16;
+        grown[i].count = 0;
+        grown[i].queryProxyId = e_nullProxy;
+        grown[i].pairs = static_cast<ktPair*>(ktAlloc(16 * static_cast<int>(sizeof(ktPair))));
+    }
+    ktFree(m_collectors);
+    m_collectors = grown;
+    m_collectorCount = count;
 }

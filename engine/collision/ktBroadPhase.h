@@ -8,6 +8,7 @@
 #ifndef KT_BROAD_PHASE_H
 #define KT_BROAD_PHASE_H
 
+#include "../tasks/ktTaskSystem.h"
 #include "ktDynamicTree.h"
 
 #include <algorithm>
@@ -84,6 +85,12 @@ public:
     /// proxyIdB) order, and empties the move buffer.
     template <typename T> void UpdatePairs(T* callback);
 
+    /// The same, with the tree queries of the buffered proxies run on the task system's workers,
+    /// each into a pair buffer of its own; the buffers are merged, sorted and reported on the
+    /// calling thread, so the pairs and their order are those of UpdatePairs(callback). Without a
+    /// task system, UpdatePairs(callback).
+    template <typename T> void UpdatePairs(T* callback, ktTaskSystem* tasks);
+
     /// The tree's box query, unchanged (callback protocol of ktDynamicTree).
     template <typename T> void Query(T* callback, const ktAABB& aabb) const
     {
@@ -100,6 +107,30 @@ public:
     bool QueryCallback(int proxyId);
 
 private:
+    /// A worker's pairs: the tree-query callback of the parallel search.
+    struct PairCollector
+    {
+        ktPair* pairs;
+        int count;
+        int capacity;
+        int queryProxyId;
+
+        bool QueryCallback(int proxyId);
+    };
+
+    /// Queries the tree with the buffered proxies [begin, end) into the collector.
+    void CollectPairs(PairCollector* collector, int begin, int end) const;
+
+    /// Sorts the pair buffer and reports each distinct pair once, then empties the move buffer.
+    template <typename T> void ReportPairs(T* callback);
+
+    /// Makes room for `count` collectors, kept from search to search so that a steady search
+    /// takes nothing from the heap.
+    void ReserveCollectors(int count);
+
+    /// Doubles the pair buffer.
+    void GrowPairBuffer();
+
     void BufferMove(int proxyId);
     void UnBufferMove(int proxyId);
 
@@ -116,6 +147,9 @@ private:
     int m_pairCount;
 
     int m_queryProxyId;
+
+    PairCollector* m_collectors;
+    int m_collectorCount;
 };
 
 // --------------------------------------------------------------------------------------- templates
@@ -123,7 +157,6 @@ private:
 template <typename T> void ktBroadPhase::UpdatePairs(T* callback)
 {
     m_pairCount = 0;
-
     for (int i = 0; i < m_moveCount; ++i)
     {
         m_queryProxyId = m_moveBuffer[i];
@@ -136,7 +169,44 @@ template <typename T> void ktBroadPhase::UpdatePairs(T* callback)
         const ktAABB& fatAABB = m_tree.GetFatAABB(m_queryProxyId);
         m_tree.Query(this, fatAABB);
     }
+    ReportPairs(callback);
+}
 
+template <typename T> void ktBroadPhase::UpdatePairs(T* callback, ktTaskSystem* tasks)
+{
+    if (tasks == nullptr)
+    {
+        UpdatePairs(callback);
+        return;
+    }
+
+    int workerCount = tasks->GetWorkerCount();
+    ReserveCollectors(workerCount);
+    for (int w = 0; w < workerCount; ++w)
+    {
+        m_collectors[w].count = 0;
+    }
+    auto collect = [this](int begin, int end, int worker)
+    { CollectPairs(m_collectors + worker, begin, end); };
+    ktParallelFor(tasks, m_moveCount, 16, collect);
+
+    // The sort below puts the pairs in one order whatever buffer and place each came from.
+    m_pairCount = 0;
+    for (int w = 0; w < workerCount; ++w)
+    {
+        const PairCollector& collector = m_collectors[w];
+        while (m_pairCount + collector.count > m_pairCapacity)
+        {
+            GrowPairBuffer();
+        }
+        std::copy(collector.pairs, collector.pairs + collector.count, m_pairBuffer + m_pairCount);
+        m_pairCount += collector.count;
+    }
+    ReportPairs(callback);
+}
+
+template <typename T> void ktBroadPhase::ReportPairs(T* callback)
+{
     m_moveCount = 0;
 
     // A pair of two moved proxies is found twice; sorting makes the copies adjacent. The order is

@@ -415,14 +415,28 @@ void ktBody::SetActive(bool flag)
 
 void ktBody::SynchronizeFixtures()
 {
+    MoveFixtureProxies(ComputeFixtureBoxes());
+}
+
+ktVec2 ktBody::ComputeFixtureBoxes()
+{
     ktTransform xf1;
     xf1.q.Set(m_sweep.a0);
     xf1.p = m_sweep.c0 - ktMul(xf1.q, m_sweep.localCenter);
 
+    for (ktFixture* f = m_fixtureList; f; f = f->m_next)
+    {
+        f->ComputeSweptBoxes(xf1, m_xf);
+    }
+    return m_xf.p - xf1.p;
+}
+
+void ktBody::MoveFixtureProxies(const ktVec2& displacement)
+{
     ktBroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
     for (ktFixture* f = m_fixtureList; f; f = f->m_next)
     {
-        f->Synchronize(broadPhase, xf1, m_xf);
+        f->MoveProxies(broadPhase, displacement);
     }
 }
 

@@ -109,6 +109,12 @@ public:
     /// Moves every proxy to cover the motion from the sweep's start pose to the current transform.
     void SynchronizeFixtures();
 
+    /// The two halves of SynchronizeFixtures: the fixtures' swept boxes, which bodies may compute
+    /// on different threads at once, returning the displacement of the step; then the moves of the
+    /// proxies in the broad-phase, on the thread that steps the world.
+    ktVec2 ComputeFixtureBoxes();
+    void MoveFixtureProxies(const ktVec2& displacement);
+
     /// The collision veto between two bodies: at least one must be dynamic, and no joint between
     /// them may forbid collision.
     bool ShouldCollide(const ktBody* other) const;

@@ -1,6 +1,8 @@
 // Sections: defaults - destruction - narrow phase - pair creation.
 #include "ktContactManager.h"
 
+#include "../foundation/ktStackAllocator.h"
+#include "../tasks/ktTaskSystem.h"
 #include "contacts/ktContact.h"
 #include "ktBody.h"
 #include "ktFixture.h"
@@ -127,52 +129,128 @@ void ktContactManager::Collide()
     ktContact* c = m_contactList;
     while (c)
     {
-        ktFixture* fixtureA = c->GetFixtureA();
-        ktFixture* fixtureB = c->GetFixtureB();
-        int indexA = c->GetChildIndexA();
-        int indexB = c->GetChildIndexB();
-        ktBody* bodyA = fixtureA->GetBody();
-        ktBody* bodyB = fixtureB->GetBody();
-
         // Take the next contact first: this one may be destroyed.
         ktContact* next = c->GetNext();
-
-        if (c->m_flags & ktContact::e_filterFlag)
-        {
-            if (bodyB->ShouldCollide(bodyA) == false)
-            {
-                Destroy(c);
-                c = next;
-                continue;
-            }
-            if (m_contactFilter && m_contactFilter->ShouldCollide(fixtureA, fixtureB) == false)
-            {
-                Destroy(c);
-                c = next;
-                continue;
-            }
-            c->m_flags &= ~ktContact::e_filterFlag;
-        }
-
-        // Resting pairs cost nothing: their contact is kept as it is until one body wakes.
-        if (ktIsMoving(bodyA) == false && ktIsMoving(bodyB) == false)
-        {
-            c = next;
-            continue;
-        }
-
-        int proxyIdA = fixtureA->m_proxies[indexA].proxyId;
-        int proxyIdB = fixtureB->m_proxies[indexB].proxyId;
-        if (m_broadPhase.TestOverlap(proxyIdA, proxyIdB) == false)
-        {
-            Destroy(c);
-            c = next;
-            continue;
-        }
-
-        c->Update(m_contactListener);
+        CollideOne(c, Precomputed::e_nothing, nullptr);
         c = next;
     }
+}
+
+void ktContactManager::CollideOne(ktContact* c, Precomputed precomputed,
+                                  const ktContact::UpdateResult* result)
+{
+    ktFixture* fixtureA = c->GetFixtureA();
+    ktFixture* fixtureB = c->GetFixtureB();
+    ktBody* bodyA = fixtureA->GetBody();
+    ktBody* bodyB = fixtureB->GetBody();
+
+    if (c->m_flags & ktContact::e_filterFlag)
+    {
+        if (bodyB->ShouldCollide(bodyA) == false)
+        {
+            Destroy(c);
+            return;
+        }
+        if (m_contactFilter && m_contactFilter->ShouldCollide(fixtureA, fixtureB) == false)
+        {
+            Destroy(c);
+            return;
+        }
+        c->m_flags &= ~ktContact::e_filterFlag;
+    }
+
+    // Resting pairs cost nothing: their contact is kept as it is until one body wakes.
+    if (ktIsMoving(bodyA) == false && ktIsMoving(bodyB) == false)
+    {
+        return;
+    }
+
+    // The tree does not change during the narrow phase, so an overlap found earlier still holds.
+    bool overlap = precomputed == Precomputed::e_update;
+    if (precomputed == Precomputed::e_nothing)
+    {
+        int proxyIdA = fixtureA->m_proxies[c->GetChildIndexA()].proxyId;
+        int proxyIdB = fixtureB->m_proxies[c->GetChildIndexB()].proxyId;
+        overlap = m_broadPhase.TestOverlap(proxyIdA, proxyIdB);
+    }
+    if (overlap == false)
+    {
+        Destroy(c);
+        return;
+    }
+
+    // The poses cannot change while the world is locked, but an earlier listener call may have
+    // made a fixture a sensor or an ordinary one again.
+    if (precomputed == Precomputed::e_update &&
+        result->sensor == (fixtureA->IsSensor() || fixtureB->IsSensor()))
+    {
+        c->ApplyUpdate(*result, m_contactListener);
+    }
+    else
+    {
+        c->Update(m_contactListener);
+    }
+}
+
+void ktContactManager::Collide(ktTaskSystem* tasks, ktStackAllocator* allocator)
+{
+    int count = m_contactCount;
+    if (tasks == nullptr || count == 0)
+    {
+        Collide();
+        return;
+    }
+
+    ktContact** contacts = allocator->AllocateArray<ktContact*>(count);
+    Precomputed* precomputed = allocator->AllocateArray<Precomputed>(count);
+    ktContact::UpdateResult* results = allocator->AllocateArray<ktContact::UpdateResult>(count);
+
+    int n = 0;
+    for (ktContact* c = m_contactList; c; c = c->GetNext())
+    {
+        contacts[n++] = c;
+    }
+    ktAssert(n == count, "the contact count matches the list");
+
+    // Only what a contact's own update reads: its fixtures, its bodies' transforms and flags, the
+    // tree's fat boxes. Whether a contact that is skipped here because its bodies rest is needed
+    // after all is decided on the calling thread, where the bodies' awake flags change.
+    auto compute = [&](int begin, int end, int)
+    {
+        for (int i = begin; i < end; ++i)
+        {
+            ktContact* c = contacts[i];
+            ktFixture* fixtureA = c->GetFixtureA();
+            ktFixture* fixtureB = c->GetFixtureB();
+            if (ktIsMoving(fixtureA->GetBody()) == false &&
+                ktIsMoving(fixtureB->GetBody()) == false)
+            {
+                precomputed[i] = Precomputed::e_nothing;
+                continue;
+            }
+            int proxyIdA = fixtureA->m_proxies[c->GetChildIndexA()].proxyId;
+            int proxyIdB = fixtureB->m_proxies[c->GetChildIndexB()].proxyId;
+            if (m_broadPhase.TestOverlap(proxyIdA, proxyIdB) == false)
+            {
+                precomputed[i] = Precomputed::e_apart;
+                continue;
+            }
+            c->ComputeUpdate(results + i);
+            precomputed[i] = Precomputed::e_update;
+        }
+    };
+    ktParallelFor(tasks, count, 32, compute);
+
+    // The serial walk, in list order: a contact destroyed here is never touched again, and the
+    // listener sees the events in the order of the serial step.
+    for (int i = 0; i < count; ++i)
+    {
+        CollideOne(contacts[i], precomputed[i], results + i);
+    }
+
+    allocator->Free(results);
+    allocator->Free(precomputed);
+    allocator->Free(contacts);
 }
 
 // --------------------------------------------------------------------------------- pair creation
@@ -180,6 +258,11 @@ void ktContactManager::Collide()
 void ktContactManager::FindNewContacts()
 {
     m_broadPhase.UpdatePairs(this);
+}
+
+void ktContactManager::FindNewContacts(ktTaskSystem* tasks)
+{
+    m_broadPhase.UpdatePairs(this, tasks);
 }
 
 void ktContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)

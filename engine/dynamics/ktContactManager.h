@@ -2,9 +2,11 @@
 #define KT_CONTACT_MANAGER_H
 
 #include "../collision/ktBroadPhase.h"
+#include "contacts/ktContact.h"
 
 class ktBlockAllocator;
-class ktContact;
+class ktStackAllocator;
+class ktTaskSystem;
 class ktContactFilter;
 class ktContactListener;
 
@@ -27,12 +29,21 @@ public:
     /// Reports the pairs of every proxy moved or touched since the last search to AddPair.
     void FindNewContacts();
 
+    /// The same with the broad-phase's tree queries on the task system's workers.
+    void FindNewContacts(ktTaskSystem* tasks);
+
     /// Unlinks and destroys a contact, reporting EndContact first if it was touching.
     void Destroy(ktContact* contact);
 
     /// The narrow phase of a step: re-filters flagged contacts, destroys those whose fat boxes no
     /// longer overlap, and updates the rest (firing the listener's begin, end and pre-solve).
     void Collide();
+
+    /// The same narrow phase with the manifolds of the contacts whose bodies move computed on the
+    /// task system's workers (scratch from `allocator`); the filters, the destruction, the state
+    /// changes and the listener's events then follow on the calling thread, contact by contact in
+    /// list order, exactly as Collide does them. Without a task system, Collide.
+    void Collide(ktTaskSystem* tasks, ktStackAllocator* allocator);
 
     ktBroadPhase m_broadPhase;
     ktContact* m_contactList;
@@ -46,6 +57,19 @@ public:
     ktContactFilter* m_contactFilter;
     ktContactListener* m_contactListener;
     ktBlockAllocator* m_allocator;
+
+private:
+    /// What the parallel half of Collide found for a contact.
+    enum class Precomputed : unsigned char
+    {
+        e_nothing, ///< its bodies rested: everything is done in CollideOne
+        e_apart,   ///< the fat boxes no longer overlap
+        e_update   ///< the fat boxes overlap and the update is computed
+    };
+
+    /// One contact of the narrow phase; it may be destroyed. `result` holds the update when
+    /// `precomputed` says so.
+    void CollideOne(ktContact* c, Precomputed precomputed, const ktContact::UpdateResult* result);
 };
 
 #endif

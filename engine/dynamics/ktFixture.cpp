@@ -124,6 +124,12 @@ void ktFixture::DestroyProxies(ktBroadPhase* broadPhase)
 void ktFixture::Synchronize(ktBroadPhase* broadPhase, const ktTransform& xf1,
                             const ktTransform& xf2)
 {
+    ComputeSweptBoxes(xf1, xf2);
+    MoveProxies(broadPhase, xf2.p - xf1.p);
+}
+
+void ktFixture::ComputeSweptBoxes(const ktTransform& xf1, const ktTransform& xf2)
+{
     for (int i = 0; i < m_proxyCount; ++i)
     {
         ktFixtureProxy* proxy = m_proxies + i;
@@ -133,9 +139,14 @@ void ktFixture::Synchronize(ktBroadPhase* broadPhase, const ktTransform& xf1,
         m_shape->ComputeAABB(&aabb1, xf1, proxy->childIndex);
         m_shape->ComputeAABB(&aabb2, xf2, proxy->childIndex);
         proxy->aabb.Combine(aabb1, aabb2);
+    }
+}
 
-        ktVec2 displacement = xf2.p - xf1.p;
-        broadPhase->MoveProxy(proxy->proxyId, proxy->aabb, displacement);
+void ktFixture::MoveProxies(ktBroadPhase* broadPhase, const ktVec2& displacement)
+{
+    for (int i = 0; i < m_proxyCount; ++i)
+    {
+        broadPhase->MoveProxy(m_proxies[i].proxyId, m_proxies[i].aabb, displacement);
     }
 }
 

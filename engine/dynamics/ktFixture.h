@@ -132,6 +132,12 @@ public:
     /// displacement between them.
     void Synchronize(ktBroadPhase* broadPhase, const ktTransform& xf1, const ktTransform& xf2);
 
+    /// The two halves of Synchronize: the boxes covering both poses, written into the proxies
+    /// (fixtures of different bodies may do this on different threads at once), then the moves
+    /// of the proxies in the tree.
+    void ComputeSweptBoxes(const ktTransform& xf1, const ktTransform& xf2);
+    void MoveProxies(ktBroadPhase* broadPhase, const ktVec2& displacement);
+
     float m_density;
 
     ktFixture* m_next;

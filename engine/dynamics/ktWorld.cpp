@@ -343,7 +343,7 @@ void ktWorld::Step(float dt, int velocityIterations, int positionIterations)
     // Fixtures created since the last step need their contacts before anything collides.
     if (m_flags & e_newFixture)
     {
-        m_contactManager.FindNewContacts();
+        m_contactManager.FindNewContacts(m_taskSystem);
         m_flags &= ~e_newFixture;
     }
 
@@ -366,7 +366,7 @@ void ktWorld::Step(float dt, int velocityIterations, int positionIterations)
 
     {
         ktTimer timer;
-        m_contactManager.Collide();
+        m_contactManager.Collide(m_taskSystem, &m_stackAllocator);
         m_profile.collide = timer.GetMilliseconds();
     }
 
@@ -627,6 +627,16 @@ void ktWorld::Solve(const ktTimeStep& step)
     {
         ktTimer timer;
 
+        SynchronizeMovedFixtures(prepareTOI);
+        m_contactManager.FindNewContacts(m_taskSystem);
+        m_profile.broadphase = timer.GetMilliseconds();
+    }
+}
+
+void ktWorld::SynchronizeMovedFixtures(bool prepareTOI)
+{
+    if (m_taskSystem == nullptr)
+    {
         // Only the simulated bodies moved.
         for (ktBody* b = m_bodyList; b; b = b->GetNext())
         {
@@ -634,17 +644,48 @@ void ktWorld::Solve(const ktTimeStep& step)
             {
                 b->SynchronizeFixtures();
             }
-
             if (prepareTOI)
             {
                 b->m_flags &= ~ktBody::e_islandFlag;
                 b->m_sweep.alpha0 = 0.0f;
             }
         }
-
-        m_contactManager.FindNewContacts();
-        m_profile.broadphase = timer.GetMilliseconds();
+        return;
     }
+
+    ktBody** moved = m_stackAllocator.AllocateArray<ktBody*>(m_bodyCount);
+    ktVec2* displacements = m_stackAllocator.AllocateArray<ktVec2>(m_bodyCount);
+    int count = 0;
+    for (ktBody* b = m_bodyList; b; b = b->GetNext())
+    {
+        if ((b->m_flags & ktBody::e_islandFlag) && b->GetType() != kt_staticBody)
+        {
+            moved[count++] = b;
+        }
+        if (prepareTOI)
+        {
+            b->m_flags &= ~ktBody::e_islandFlag;
+            b->m_sweep.alpha0 = 0.0f;
+        }
+    }
+
+    // The boxes in parallel; the tree's updates in body-list order, as the serial step makes them,
+    // so that the tree comes out the same.
+    auto computeBoxes = [moved, displacements](int begin, int end, int)
+    {
+        for (int i = begin; i < end; ++i)
+        {
+            displacements[i] = moved[i]->ComputeFixtureBoxes();
+        }
+    };
+    ktParallelFor(m_taskSystem, count, 32, computeBoxes);
+    for (int i = 0; i < count; ++i)
+    {
+        moved[i]->MoveFixtureProxies(displacements[i]);
+    }
+
+    m_stackAllocator.Free(displacements);
+    m_stackAllocator.Free(moved);
 }
 
 // ------------------------------------------------------------------------------ continuous pass

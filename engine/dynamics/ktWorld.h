@@ -180,6 +180,11 @@ private:
     /// The discrete solve: islands, then proxy synchronisation and the pair search.
     void Solve(const ktTimeStep& step);
 
+    /// Moves the proxies of the bodies the discrete solve moved (the boxes on the task system's
+    /// workers when there is one); with prepareTOI also gives every body the fresh continuous
+    /// pass's reset.
+    void SynchronizeMovedFixtures(bool prepareTOI);
+
     /// The continuous pass: earliest impacts first, in small sub-step islands.
     void SolveTOI(const ktTimeStep& step);
 

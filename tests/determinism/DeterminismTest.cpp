@@ -7,6 +7,9 @@
 // refresh the table from the values the failures print.
 #include "SceneHarness.h"
 #include "StateHash.h"
+#if KT_TEST_THREAD_COUNTS
+#include "ThreadCounts.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -36,12 +39,14 @@ std::string Hex(uint64_t value)
 
 /// Loads the scene with the C library's generator in its start-up state (the scenes draw random
 /// numbers, and a test must not depend on which scenes ran before it), steps it and hashes it.
-::testing::AssertionResult HashAfter(SceneHarness& h, const char* title, int frames, uint64_t* hash)
+::testing::AssertionResult HashAfter(SceneHarness& h, const char* title, int frames, uint64_t* hash,
+                                     ktTaskSystem* tasks = nullptr)
 {
     std::srand(1);
     ::testing::AssertionResult r = h.Load(title);
     if (r)
     {
+        h.GetWorld()->SetTaskSystem(tasks);
         r = h.Step(frames);
     }
     *hash = HashWorldState(*h.GetWorld());
@@ -90,6 +95,32 @@ TEST_P(SceneDeterminism, MatchesTheRecordedState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneDeterminism, ::testing::ValuesIn(k_recorded), CaseName);
+
+#if KT_TEST_THREAD_COUNTS
+// The parallel step replays the listeners' events in the serial order, so scenes whose listeners
+// steer the simulation end in the recorded state at every thread count too.
+class SceneThreadCounts : public ::testing::TestWithParam<HashCase>
+{
+};
+
+TEST_P(SceneThreadCounts, MatchesTheRecordedStateOnEveryThreadCount)
+{
+    for (int threads : ParallelThreadCounts())
+    {
+        ktTbbTaskSystem tasks(threads);
+        SceneHarness h;
+        // Drawing costs more than the step and changes no bit of it.
+        h.GetSettings().drawShapes = 0;
+        h.GetSettings().drawJoints = 0;
+        uint64_t hash = 0;
+        ASSERT_TRUE(HashAfter(h, GetParam().title, k_steps, &hash, &tasks));
+        EXPECT_EQ(Hex(hash), Hex(GetParam().hash))
+            << GetParam().title << " at " << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneThreadCounts, ::testing::ValuesIn(k_recorded), CaseName);
+#endif
 
 TEST(SceneDeterminism, ASceneRunTwiceInOneProcessEndsInTheSameState)
 {

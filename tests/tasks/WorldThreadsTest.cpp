@@ -52,13 +52,15 @@ TEST(WorldThreads, WorldsSteppedOnSeveralThreadsAtOnceReachTheirSerialStates)
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t)
     {
-        threads.emplace_back([&, t] {
-            kt_toiCalls = 0;
-            together[t] = RunHashCase(cases[t % cases.size()], k_steps);
-            toiCalls[t] = kt_toiCalls;
-            // Counted on every thread at once.
-            (void)ktAllocCount.load();
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                kt_toiCalls = 0;
+                together[t] = RunHashCase(cases[t % cases.size()], k_steps);
+                toiCalls[t] = kt_toiCalls;
+                // Counted on every thread at once.
+                (void)ktAllocCount.load();
+            });
     }
     for (std::thread& thread : threads)
     {
@@ -84,12 +86,14 @@ TEST(WorldThreads, AllocationCountIsExactUnderConcurrentAllocation)
     std::vector<std::thread> threads;
     for (int t = 0; t < k_threads; ++t)
     {
-        threads.emplace_back([] {
-            for (int i = 0; i < k_blocks; ++i)
+        threads.emplace_back(
+            []
             {
-                ktFree(ktAlloc(32));
-            }
-        });
+                for (int i = 0; i < k_blocks; ++i)
+                {
+                    ktFree(ktAlloc(32));
+                }
+            });
     }
     for (std::thread& thread : threads)
     {

@@ -157,63 +157,78 @@ void ktContact::GetWorldManifold(ktWorldManifold* worldManifold) const
 
 void ktContact::Update(ktContactListener* listener)
 {
+    UpdateResult result;
+    ComputeUpdate(&result);
+    ApplyUpdate(result, listener);
+}
+
+void ktContact::ComputeUpdate(UpdateResult* result)
+{
+    // The collide functions write what a manifold of their kind needs; starting from the current
+    // manifold leaves every other field as an update in place would.
+    ktManifold* manifold = &result->manifold;
+    *manifold = m_manifold;
+
+    result->sensor = m_fixtureA->IsSensor() || m_fixtureB->IsSensor();
+
+    const ktTransform& xfA = m_fixtureA->GetBody()->GetTransform();
+    const ktTransform& xfB = m_fixtureB->GetBody()->GetTransform();
+
+    if (result->sensor)
+    {
+        const ktShape* shapeA = m_fixtureA->GetShape();
+        const ktShape* shapeB = m_fixtureB->GetShape();
+        result->touching = ktTestOverlap(shapeA, m_indexA, shapeB, m_indexB, xfA, xfB);
+
+        // Sensors never produce contact points, so nothing reaches the solver.
+        manifold->pointCount = 0;
+        return;
+    }
+
+    Evaluate(manifold, xfA, xfB);
+    result->touching = manifold->pointCount > 0;
+
+    // Warm starting: a point whose feature id survived keeps the impulses it accumulated, so
+    // resting stacks start each step close to their solution.
+    for (int i = 0; i < manifold->pointCount; ++i)
+    {
+        ktManifoldPoint* mp2 = manifold->points + i;
+        mp2->normalImpulse = 0.0f;
+        mp2->tangentImpulse = 0.0f;
+        ktContactID id2 = mp2->id;
+
+        for (int j = 0; j < m_manifold.pointCount; ++j)
+        {
+            const ktManifoldPoint* mp1 = m_manifold.points + j;
+
+            if (mp1->id.key == id2.key)
+            {
+                mp2->normalImpulse = mp1->normalImpulse;
+                mp2->tangentImpulse = mp1->tangentImpulse;
+                break;
+            }
+        }
+    }
+}
+
+void ktContact::ApplyUpdate(const UpdateResult& result, ktContactListener* listener)
+{
     ktManifold oldManifold = m_manifold;
 
     // Tangent speed and the enabled flag last one update: a PreSolve callback sets them anew.
     m_tangentSpeed = 0.0f;
     m_flags |= e_enabledFlag;
 
-    bool touching = false;
+    bool touching = result.touching;
     bool wasTouching = (m_flags & e_touchingFlag) != 0;
+    bool sensor = result.sensor;
 
-    bool sensor = m_fixtureA->IsSensor() || m_fixtureB->IsSensor();
+    m_manifold = result.manifold;
 
-    ktBody* bodyA = m_fixtureA->GetBody();
-    ktBody* bodyB = m_fixtureB->GetBody();
-    const ktTransform& xfA = bodyA->GetTransform();
-    const ktTransform& xfB = bodyB->GetTransform();
-
-    if (sensor)
+    if (sensor == false && touching != wasTouching)
     {
-        const ktShape* shapeA = m_fixtureA->GetShape();
-        const ktShape* shapeB = m_fixtureB->GetShape();
-        touching = ktTestOverlap(shapeA, m_indexA, shapeB, m_indexB, xfA, xfB);
-
-        // Sensors never produce contact points, so nothing reaches the solver.
-        m_manifold.pointCount = 0;
-    }
-    else
-    {
-        Evaluate(&m_manifold, xfA, xfB);
-        touching = m_manifold.pointCount > 0;
-
-        // Warm starting: a point whose feature id survived keeps the impulses it accumulated, so
-        // resting stacks start each step close to their solution.
-        for (int i = 0; i < m_manifold.pointCount; ++i)
-        {
-            ktManifoldPoint* mp2 = m_manifold.points + i;
-            mp2->normalImpulse = 0.0f;
-            mp2->tangentImpulse = 0.0f;
-            ktContactID id2 = mp2->id;
-
-            for (int j = 0; j < oldManifold.pointCount; ++j)
-            {
-                ktManifoldPoint* mp1 = oldManifold.points + j;
-
-                if (mp1->id.key == id2.key)
-                {
-                    mp2->normalImpulse = mp1->normalImpulse;
-                    mp2->tangentImpulse = mp1->tangentImpulse;
-                    break;
-                }
-            }
-        }
-
-        if (touching != wasTouching)
-        {
-            bodyA->SetAwake(true);
-            bodyB->SetAwake(true);
-        }
+        m_fixtureA->GetBody()->SetAwake(true);
+        m_fixtureB->GetBody()->SetAwake(true);
     }
 
     if (touching)

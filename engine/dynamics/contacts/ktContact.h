@@ -146,8 +146,25 @@ public:
 
     /// Recomputes the manifold and the touching state at the bodies' current transforms, carries
     /// the impulses of persisting points over, and reports begin, end and pre-solve events to the
-    /// listener (if not null).
+    /// listener (if not null). The same as ComputeUpdate, then ApplyUpdate.
     void Update(ktContactListener* listener);
+
+    /// What an update finds, before it is applied.
+    struct UpdateResult
+    {
+        ktManifold manifold; ///< the new manifold, with the impulses of persisting points
+        bool touching;
+        bool sensor; ///< whether either fixture was a sensor when it was computed
+    };
+
+    /// The first half of Update: reads the contact, its fixtures and its bodies' transforms and
+    /// writes only *result, so that many contacts can be computed on several threads at once.
+    void ComputeUpdate(UpdateResult* result);
+
+    /// The second half of Update, on the thread that steps the world: stores the manifold and the
+    /// touching state, wakes the bodies when touching changed, and reports to the listener. The
+    /// result must have been computed at the current transforms and sensor flags.
+    void ApplyUpdate(const UpdateResult& result, ktContactListener* listener);
 
     // The contact manager, the island builder, the continuous step and the solvers work on these
     // directly.
