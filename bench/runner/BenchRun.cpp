@@ -49,10 +49,11 @@ void AddContacts(const ktWorld& world, RunResult* sum)
 } // namespace
 
 RunResult RunBenchWorld(const BenchWorldDesc& desc, bool sleeping, int steps,
-                        int velocityIterations)
+                        int velocityIterations, ktTaskSystem* tasks)
 {
     using Clock = std::chrono::steady_clock;
     std::unique_ptr<ktWorld> world = BuildBenchWorld(desc, sleeping);
+    world->SetTaskSystem(tasks);
     RunResult r{CountDynamicBodies(*world), 0.0, PhaseTimes{}, 0.0, 0.0};
     Clock::duration timed{};
     for (int i = 0; i < steps; ++i)

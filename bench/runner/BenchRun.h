@@ -5,6 +5,8 @@
 
 #include "BenchWorlds.h"
 
+class ktTaskSystem;
+
 /// Per-step averages of the engine's profile, in real milliseconds.
 struct PhaseTimes
 {
@@ -28,7 +30,8 @@ struct RunResult
 
 /// Builds the world, runs `steps` steps with the given velocity iterations, timing only the Step
 /// calls; profile and contacts are read after every step, outside the timing.
+/// With a task system the world steps on it.
 RunResult RunBenchWorld(const BenchWorldDesc& desc, bool sleeping, int steps,
-                        int velocityIterations);
+                        int velocityIterations, ktTaskSystem* tasks = nullptr);
 
 #endif

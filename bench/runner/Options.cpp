@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "tasks/ktTbbTaskSystem.h"
+
 #include <cstdlib>
 #include <sstream>
 
@@ -52,6 +54,28 @@ bool SelectWorlds(const std::string& list, std::vector<BenchWorldDesc>* worlds, 
     return true;
 }
 
+// A comma-separated list of thread counts; "all" is every core.
+bool ParseThreads(const std::string& list, std::vector<int>* threads)
+{
+    threads->clear();
+    std::stringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ','))
+    {
+        int count = 0;
+        if (item == "all")
+        {
+            count = ktTbbTaskSystem::GetDefaultThreadCount();
+        }
+        else if (!ParseCount(item, 1, &count) || count > 1024)
+        {
+            return false;
+        }
+        threads->push_back(count);
+    }
+    return !threads->empty();
+}
+
 } // namespace
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
@@ -75,6 +99,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
         {
             ok = ParseCount(value, 1, &options->reps);
         }
+        else if (arg == "--threads" && hasValue)
+        {
+            ok = ParseThreads(value, &options->threads);
+        }
         else if (arg == "--sleep" && hasValue)
         {
             ok = value == "on" || value == "off";
@@ -89,8 +117,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
         }
         else
         {
-            const bool takesValue =
-                arg == "--worlds" || arg == "--steps" || arg == "--reps" || arg == "--sleep";
+            const bool takesValue = arg == "--worlds" || arg == "--steps" || arg == "--reps" ||
+                                    arg == "--sleep" || arg == "--threads";
             *error = takesValue ? arg + " needs a value" : "unknown option '" + arg + "'";
             return false;
         }
@@ -109,6 +137,7 @@ void PrintUsage(std::FILE* out, const char* program)
     std::fprintf(
         out,
         "usage: %s [--worlds LIST] [--steps N] [--reps N] [--sleep on|off] [--csv]\n"
+        "          [--threads N|LIST]\n"
         "       %s --hashes [--worlds LIST] [--steps N]\n"
         "\n"
         "Steps benchmark worlds headless and prints, per world, its size, its contact load and\n"
@@ -132,6 +161,10 @@ void PrintUsage(std::FILE* out, const char* program)
         "  --reps N       repetitions of every run (default 5)\n"
         "  --sleep on|off let bodies sleep (default off: every step does the full work)\n"
         "  --csv          print comma-separated values instead of the table\n"
+        "  --threads N    step on a task system of N threads (Kinetra::tasks); 'all' is\n"
+        "                 every core. A comma-separated LIST (e.g. 1,2,4,8,all) prints the\n"
+        "                 scaling table instead: per world the serial step and each thread\n"
+        "                 count, with ms/step, the speed-up over serial and the phase split\n"
         "  --hashes       print, per world, the state hash after the steps (position, angle\n"
         "                 and velocities of every body) as lines for the determinism test;\n"
         "                 with sleeping off, plus 'pyramid sleeping' with sleeping on\n"

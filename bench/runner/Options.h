@@ -17,6 +17,9 @@ struct Options
     bool csv = false;
     bool hashes = false;
     bool help = false;
+    /// --threads: empty steps serially (no task system); one count steps every run on that many
+    /// threads; several print the scaling table against the serial step instead.
+    std::vector<int> threads;
 };
 
 /// Parses the arguments; false with a message in `error` when they are not understood.

@@ -1,18 +1,22 @@
 // kinetra-bench: steps the benchmark worlds headless and prints what a step costs, or, with
 // --hashes, the state hashes the determinism test records. See --help.
 //
-// Sections: one world's repetitions - the hashes - main.
+// Sections: one world's repetitions - the scaling table - the hashes - main.
 #include "BenchHashes.h"
 #include "BenchRun.h"
 #include "Options.h"
 #include "Report.h"
 #include "Stats.h"
 
+#include "tasks/ktTbbTaskSystem.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -59,10 +63,11 @@ double MedianOf(const std::vector<RunResult>& runs, double PhaseTimes::*phase)
     return Median(values);
 }
 
-WorldRow MeasureWorld(const BenchWorldDesc& desc, const Options& options)
+WorldRow MeasureWorld(const BenchWorldDesc& desc, const Options& options, ktTaskSystem* tasks)
 {
     const int steps = options.steps > 0 ? options.steps : desc.defaultSteps;
-    RunBenchWorld(desc, options.sleeping, std::min(steps, kWarmUpSteps), kBenchVelocityIterations);
+    RunBenchWorld(desc, options.sleeping, std::min(steps, kWarmUpSteps), kBenchVelocityIterations,
+                  tasks);
     std::vector<RunResult> base, more;
     std::vector<double> ms, ns;
     for (int rep = 0; rep < options.reps; ++rep)
@@ -74,7 +79,7 @@ WorldRow MeasureWorld(const BenchWorldDesc& desc, const Options& options)
             const bool runBase = (turn == 0) == (rep % 2 == 0);
             const int iterations = runBase ? kBenchVelocityIterations : kMoreVelocityIterations;
             (runBase ? base : more)
-                .push_back(RunBenchWorld(desc, options.sleeping, steps, iterations));
+                .push_back(RunBenchWorld(desc, options.sleeping, steps, iterations, tasks));
         }
         ms.push_back(base.back().msPerStep);
         ns.push_back(NsPerPointIteration(base.back(), more.back()));
@@ -102,11 +107,20 @@ WorldRow MeasureWorld(const BenchWorldDesc& desc, const Options& options)
 
 int RunTable(const Options& options)
 {
+    std::unique_ptr<ktTbbTaskSystem> tasks;
+    if (!options.threads.empty())
+    {
+        tasks.reset(new ktTbbTaskSystem(options.threads.front()));
+        if (!options.csv)
+        {
+            std::printf("on a task system of %d threads\n", tasks->GetWorkerCount());
+        }
+    }
     PrintHeader(options.csv, options.sleeping, options.reps);
     std::vector<std::pair<double, double>> scalePoints;
     for (const BenchWorldDesc& desc : options.worlds)
     {
-        const WorldRow row = MeasureWorld(desc, options);
+        const WorldRow row = MeasureWorld(desc, options, tasks.get());
         PrintRow(row, options.csv);
         if (desc.scalePoint)
         {
@@ -117,6 +131,80 @@ int RunTable(const Options& options)
     {
         PrintScaleFit(FitExponent(scalePoints), static_cast<int>(scalePoints.size()), options.csv);
     }
+    return 0;
+}
+
+// --------------------------------------------------------------------------- the scaling table
+
+double LoadAverage()
+{
+    double load = 0.0;
+    return getloadavg(&load, 1) == 1 ? load : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Per world, the serial step (no task system) and the step on each thread count, the runs of a
+// repetition in an order that rotates, so that every configuration sees the same load.
+int RunScaling(const Options& options)
+{
+    std::vector<std::unique_ptr<ktTbbTaskSystem>> systems;
+    std::vector<ktTaskSystem*> configs = {nullptr};
+    for (int threads : options.threads)
+    {
+        systems.emplace_back(new ktTbbTaskSystem(threads));
+        configs.push_back(systems.back().get());
+    }
+    const int n = static_cast<int>(configs.size());
+    std::printf("Step(1/60, 8, 3), sleeping %s; %d repetition%s; %d cores; load average %.1f\n",
+                options.sleeping ? "on" : "off", options.reps, options.reps == 1 ? "" : "s",
+                ktTbbTaskSystem::GetDefaultThreadCount(), LoadAverage());
+    std::printf("ms/step: median; speed-up: serial ms/step over this one; phases in ms/step "
+                "(solve = init + velocity + position)\n\n");
+    std::printf("%-10s %7s %9s %6s %8s | %8s %8s %8s %8s\n", "world", "threads", "ms/step",
+                "spread", "speed-up", "collide", "solve", "TOI", "broad");
+    for (const BenchWorldDesc& desc : options.worlds)
+    {
+        const int steps = options.steps > 0 ? options.steps : desc.defaultSteps;
+        std::vector<std::vector<RunResult>> runs(n);
+        for (int k = 0; k < n; ++k)
+        {
+            RunBenchWorld(desc, options.sleeping, std::min(steps, kWarmUpSteps),
+                          kBenchVelocityIterations, configs[k]);
+        }
+        for (int rep = 0; rep < options.reps; ++rep)
+        {
+            std::fprintf(stderr, "%s: repetition %d of %d\r", desc.name.c_str(), rep + 1,
+                         options.reps);
+            for (int k = 0; k < n; ++k)
+            {
+                const int c = (k + rep) % n;
+                runs[c].push_back(RunBenchWorld(desc, options.sleeping, steps,
+                                                kBenchVelocityIterations, configs[c]));
+            }
+        }
+        std::fprintf(stderr, "%*s\r", 60, "");
+        const double serial = MedianOf(runs[0], &RunResult::msPerStep);
+        for (int c = 0; c < n; ++c)
+        {
+            std::vector<double> ms;
+            for (const RunResult& r : runs[c])
+            {
+                ms.push_back(r.msPerStep);
+            }
+            const double median = Median(ms);
+            const double solve = MedianOf(runs[c], &PhaseTimes::solveInit) +
+                                 MedianOf(runs[c], &PhaseTimes::solveVelocity) +
+                                 MedianOf(runs[c], &PhaseTimes::solvePosition);
+            char threads[16];
+            std::snprintf(threads, sizeof threads, "%d", c == 0 ? 0 : options.threads[c - 1]);
+            std::printf("%-10s %7s %9.3f %5.1f%% %7.2fx | %8.3f %8.3f %8.3f %8.3f\n",
+                        desc.name.c_str(), c == 0 ? "serial" : threads, median, Spread(ms),
+                        serial / median, MedianOf(runs[c], &PhaseTimes::collide), solve,
+                        MedianOf(runs[c], &PhaseTimes::solveTOI),
+                        MedianOf(runs[c], &PhaseTimes::broadphase));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\nload average at the end %.1f\n", LoadAverage());
     return 0;
 }
 
@@ -159,5 +247,9 @@ int main(int argc, char** argv)
         PrintUsage(stdout, argv[0]);
         return 0;
     }
-    return options.hashes ? PrintHashes(options) : RunTable(options);
+    if (options.hashes)
+    {
+        return PrintHashes(options);
+    }
+    return options.threads.size() > 1 ? RunScaling(options) : RunTable(options);
 }
