@@ -81,6 +81,63 @@ INSTANTIATE_TEST_SUITE_P(Integrator, FreeFall,
                                            // A damping beyond 1/h stops the body every step.
                                            FallCase{1.0f, 1000.0f, 5.0f}));
 
+struct SpinCase
+{
+    float linearDamping;
+    float angularDamping;
+    float w0;     ///< rad/s
+    float torque; ///< N m, applied before every step
+};
+
+class DampedSpin : public ::testing::TestWithParam<SpinCase>
+{
+};
+
+// The rotation follows the same integrator as the fall: w_k = (w_{k-1} + h T / I) a with
+// a = clamp(1 - h c_angular, 0, 1), angle_k = angle_{k-1} + h w_k; and the linear velocity of the
+// same body decays by its own coefficient, so that each damping acts on its own velocity only.
+TEST_P(DampedSpin, MatchesClosedFormOfTheIntegrator)
+{
+    const SpinCase sc = GetParam();
+    const int n = 90;
+    const float inertia = 0.5f;
+    ktWorld world(ktVec2(0.0f, 0.0f));
+    ktBodyDef bd;
+    bd.type = kt_dynamicBody;
+    bd.angle = 0.3f;
+    bd.angularVelocity = sc.w0;
+    bd.linearVelocity.Set(4.0f, 0.0f);
+    bd.linearDamping = sc.linearDamping;
+    bd.angularDamping = sc.angularDamping;
+    ktBody* body = world.CreateBody(&bd);
+    ktMassData md;
+    md.mass = 2.0f;
+    md.center.SetZero();
+    md.I = inertia;
+    body->SetMassData(&md);
+    for (int i = 0; i < n; ++i)
+    {
+        body->ApplyTorque(sc.torque);
+        StepWorld(&world, 1);
+    }
+
+    FallResult spin =
+        ClosedFormFall(sc.w0, 0.3, sc.torque / inertia, 1.0, sc.angularDamping, 1.0 / 60.0, n);
+    EXPECT_NEAR(body->GetAngularVelocity(), spin.v, 1e-4 * (1.0 + std::fabs(spin.v)));
+    EXPECT_NEAR(body->GetAngle(), spin.y, 1e-4 * (1.0 + std::fabs(spin.y)));
+    FallResult slide = ClosedFormFall(4.0, 0.0, 0.0, 0.0, sc.linearDamping, 1.0 / 60.0, n);
+    EXPECT_NEAR(body->GetLinearVelocity().x, slide.v, 1e-4 * (1.0 + std::fabs(slide.v)));
+    EXPECT_NEAR(body->GetPosition().x, slide.y, 1e-4 * (1.0 + std::fabs(slide.y)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Integrator, DampedSpin,
+                         ::testing::Values(SpinCase{0.0f, 0.0f, 3.0f, 0.0f},
+                                           SpinCase{0.2f, 1.5f, 5.0f, 0.0f},
+                                           SpinCase{2.0f, 0.0f, -4.0f, 0.0f},
+                                           SpinCase{0.0f, 0.8f, -2.0f, 1.5f},
+                                           // A damping beyond 1/h stops the spin every step.
+                                           SpinCase{0.5f, 1000.0f, 5.0f, 0.0f}));
+
 TEST(Island, FixturelessDynamicBodyFallsAsAPointOfUnitMass)
 {
     ktWorld world(ktVec2(0.0f, -10.0f));
