@@ -205,12 +205,10 @@ TEST_F(FreeBodies, JointsReturnFromAViolatedStartAndKeepMomentumAndCentreOfMass)
             ASSERT_LT((momentum() - p0).Length(), 1e-4f) << "step " << i;
             const ktVec2 expected = c0 + (float(i) * kTestStep / mass) * p0;
             ASSERT_LT((centre() - expected).Length(), 1e-4f) << "step " << i;
-            if (i >= StepsFor(0.5f))
-            {
-                // Half a second for the position pass to close the gap (its corrections are
-                // limited per step); then the slop.
-                ASSERT_LE(violation(), c.tolerance) << "step " << i;
-            }
+            // The position pass closes the violation within the first step: its corrections (up
+            // to 0.2 m and 8 degrees an iteration) cover these starts in its three iterations.
+            // It stops at the slop, which the limits aim at from outside; hence the margin.
+            ASSERT_LE(violation(), 1.25f * c.tolerance) << "step " << i;
         }
         world.DestroyBody(a);
         world.DestroyBody(b);
