@@ -1,14 +1,19 @@
 // Soft constraints: an undamped distance spring, wheel suspension and soft weld, displaced and let
 // go in a weightless world, oscillate at their frequency whatever the body's mass or inertia (the
 // stiffness is chosen from the effective mass), and the rigid rows around them keep holding.
+// Damped, the distance, weld, wheel and mouse springs (between two free bodies where the joint
+// has two) decay and oscillate as the damped oscillator's closed form says.
 #include "JointTestWorld.h"
 
 #include "joints/ktDistanceJoint.h"
+#include "joints/ktMouseJoint.h"
 #include "joints/ktWeldJoint.h"
 #include "joints/ktWheelJoint.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -105,5 +110,159 @@ TEST_F(Spring, OscillatesAtItsFrequency)
         EXPECT_NEAR(1.0f / period, c.hz, 0.02f * c.hz);
         EXPECT_LE(worstRigid, kt_linearSlop);
         world.DestroyBody(body);
+    }
+}
+
+namespace
+{
+
+// The damped oscillator released from rest at x0: x(t) = x0 e^(-sigma t) (cos(wd t) +
+// (sigma / wd) sin(wd t)), sigma = zeta w, wd = w sqrt(1 - zeta^2), whose extrema fall every
+// half period pi / wd with |x| = x0 e^(-sigma t). The springs are implicit in time, which adds
+// a decay of about w^2 h / 2: at 960 Hz, 1 to 2 % of these cases' sigma, below the tolerance.
+constexpr float kFineStep = 1.0f / 960.0f;
+
+struct DampedCase
+{
+    const char* name;
+    float hz;
+    float zeta;
+    /// Creates the spring, starts it deflected and returns its deflection (m or rad).
+    std::function<std::function<float()>(const DampedCase&, ktWorld&, ktBody* ground)> create;
+};
+
+ktBody* FreeBody(ktWorld& world, const ktVec2& position, float mass, float inertia)
+{
+    ktBodyDef bd;
+    bd.type = kt_dynamicBody;
+    bd.position = position;
+    ktBody* body = world.CreateBody(&bd);
+    ktMassData md;
+    md.mass = mass;
+    md.center.SetZero();
+    md.I = inertia;
+    body->SetMassData(&md);
+    return body;
+}
+
+// Two free bodies of masses 2 and 1 on a spring: their separation oscillates with the reduced
+// mass, which the joint's stiffness is chosen from.
+std::function<float()> DampedDistance(const DampedCase& c, ktWorld& world, ktBody*)
+{
+    ktBody* a = FreeBody(world, ktVec2(0.0f, 0.0f), 2.0f, 0.3f);
+    ktBody* b = FreeBody(world, ktVec2(1.2f, 0.0f), 1.0f, 0.1f);
+    ktDistanceJointDef dd;
+    dd.Initialize(a, b, a->GetPosition(), b->GetPosition());
+    dd.length = 1.0f;
+    dd.frequencyHz = c.hz;
+    dd.dampingRatio = c.zeta;
+    world.CreateJoint(&dd);
+    return [=] { return (b->GetPosition() - a->GetPosition()).Length() - 1.0f; };
+}
+
+// Two free bodies welded at their common centre: the relative angle oscillates with the
+// reduced inertia.
+std::function<float()> DampedWeld(const DampedCase& c, ktWorld& world, ktBody*)
+{
+    ktBody* a = FreeBody(world, ktVec2(0.0f, 0.0f), 1.0f, 0.4f);
+    ktBody* b = FreeBody(world, ktVec2(0.0f, 0.0f), 1.0f, 0.2f);
+    ktWeldJointDef wd;
+    wd.Initialize(a, b, a->GetPosition());
+    wd.frequencyHz = c.hz;
+    wd.dampingRatio = c.zeta;
+    world.CreateJoint(&wd);
+    b->SetTransform(b->GetPosition(), 0.25f);
+    return [=] { return b->GetAngle() - a->GetAngle(); };
+}
+
+// A free chassis of mass 3 above a wheel of mass 1 on a vertical axis through both centres: the
+// suspension oscillates with the reduced mass, and the spinning wheel does not disturb it.
+std::function<float()> DampedWheel(const DampedCase& c, ktWorld& world, ktBody*)
+{
+    ktBody* chassis = FreeBody(world, ktVec2(0.0f, 0.5f), 3.0f, 1.0f);
+    ktBody* wheel = FreeBody(world, ktVec2(0.0f, 0.0f), 1.0f, 0.1f);
+    ktWheelJointDef wd;
+    wd.Initialize(chassis, wheel, wheel->GetPosition(), ktVec2(0.0f, 1.0f));
+    wd.frequencyHz = c.hz;
+    wd.dampingRatio = c.zeta;
+    auto* joint = static_cast<ktWheelJoint*>(world.CreateJoint(&wd));
+    wheel->SetTransform(ktVec2(0.0f, -0.2f), 0.0f);
+    wheel->SetAngularVelocity(3.0f);
+    return [=] { return joint->GetJointTranslation(); };
+}
+
+// A body of mass 2 grabbed at its centre, whose target then moves 0.2 away: the mouse joint
+// chooses its stiffness from the body's mass.
+std::function<float()> DampedMouse(const DampedCase& c, ktWorld& world, ktBody* ground)
+{
+    ktBody* body = FreeBody(world, ktVec2(0.2f, 0.0f), 2.0f, 0.5f);
+    ktMouseJointDef md;
+    md.bodyA = ground;
+    md.bodyB = body;
+    md.target = body->GetPosition(); // grabbed at its centre
+
+    md.maxForce = 1000.0f;
+    md.frequencyHz = c.hz;
+    md.dampingRatio = c.zeta;
+    static_cast<ktMouseJoint*>(world.CreateJoint(&md))->SetTarget(ktVec2(0.0f, 0.0f));
+    return [=] { return body->GetPosition().x; };
+}
+
+} // namespace
+
+TEST_F(Spring, DampedSpringDecaysAtTheClosedFormRateAndFrequency)
+{
+    const DampedCase cases[] = {
+        {"distance", 1.0f, 0.15f, DampedDistance},
+        {"weld", 0.7f, 0.2f, DampedWeld},
+        {"wheel", 1.5f, 0.25f, DampedWheel},
+        {"mouse", 1.0f, 0.3f, DampedMouse},
+    };
+    for (const DampedCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ktWorld springWorld(ktVec2(0.0f, 0.0f));
+        ktBodyDef gd;
+        std::function<float()> deflection = c.create(c, springWorld, springWorld.CreateBody(&gd));
+
+        // Extrema (|x| and time) and zero crossings (interpolated) over two and a half periods.
+        std::vector<std::pair<float, float>> extrema{{std::fabs(deflection()), 0.0f}};
+        std::vector<float> crossings;
+        float x = deflection();
+        float direction = 0.0f; // of the last change; equal samples do not make an extremum
+        const int steps = int(std::lround(2.5f / (c.hz * kFineStep)));
+        for (int i = 1; i <= steps; ++i)
+        {
+            springWorld.Step(kFineStep, 8, 3);
+            const float next = deflection();
+            if (next != x)
+            {
+                const float now = next > x ? 1.0f : -1.0f;
+                if (direction * now < 0.0f)
+                {
+                    extrema.emplace_back(std::fabs(x), float(i - 1) * kFineStep);
+                }
+                direction = now;
+            }
+            if ((x < 0.0f) != (next < 0.0f))
+            {
+                crossings.push_back((float(i - 1) + x / (x - next)) * kFineStep);
+            }
+            x = next;
+        }
+        ASSERT_GE(extrema.size(), 4u);
+        ASSERT_GE(crossings.size(), 4u);
+
+        const float omega = kTwoPi * c.hz;
+        const float sigma = c.zeta * omega;
+        const float omegaD = omega * std::sqrt(1.0f - c.zeta * c.zeta);
+        const auto& first = extrema.front();
+        const auto& last = extrema.back();
+        const float measuredSigma =
+            std::log(first.first / last.first) / (last.second - first.second);
+        const float halfPeriod =
+            (crossings.back() - crossings.front()) / float(crossings.size() - 1);
+        EXPECT_NEAR(measuredSigma, sigma, 0.05f * sigma);
+        EXPECT_NEAR(kTwoPi / (2.0f * halfPeriod), omegaD, 0.01f * omegaD);
     }
 }
