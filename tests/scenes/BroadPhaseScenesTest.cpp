@@ -1,7 +1,7 @@
-// The broad-phase and edge scenes: each runs a full exercise, and what each is built to show is
-// checked: the tiled ground's fixture and proxy counts and its tree's height against the
-// balanced minimum, the character driven left at constant speed, the ghost vertices of the edge
-// path, and the ball cloud hit by the bullet box.
+// The broad-phase and edge scenes: what each is built to show is checked: the tiled ground's
+// fixture and proxy counts and its tree's height against the balanced minimum, the character driven
+// left at constant speed, the ghost vertices of the edge path, and the ball cloud hit by the bullet
+// box.
 #include "SceneHarness.h"
 
 #include "scenes/AddPair.h"
@@ -16,23 +16,6 @@
 
 namespace
 {
-
-class BroadPhaseScenesExercise : public ::testing::TestWithParam<const char*>
-{
-};
-
-TEST_P(BroadPhaseScenesExercise, RunsWithBombsAndDragsAndStaysFinite)
-{
-    // None of these scenes has keys of its own.
-    SceneHarness h;
-    ASSERT_TRUE(h.Load(GetParam()));
-    ASSERT_TRUE(h.Exercise("", 600));
-    EXPECT_EQ(h.GetFrameCount(), 600);
-}
-
-INSTANTIATE_TEST_SUITE_P(AllScenes, BroadPhaseScenesExercise,
-                         ::testing::Values("Tiles", "Character Collision", "Edge Test",
-                                           "Add Pair Stress Test"));
 
 TEST(TilesScene, CountsEveryFixtureAndKeepsTheTreeNearTheBalancedHeight)
 {

@@ -1,8 +1,7 @@
-// The contact-callback scenes: each one runs with its keys, bombs and a drag, and shows what it
-// exists to show - belt speeds, a one-sided platform, breaking, filtering, deferred destruction
-// and a sensor's pull.
+// The contact-callback scenes: each shows what it exists to show - belt speeds, a one-sided
+// platform, breaking, filtering, deferred destruction and a sensor's pull.
 //
-// Sections: helpers - every scene runs (and its overlay) - conveyor belts - one-sided platform -
+// Sections: helpers - held keys and overlays - conveyor belts - one-sided platform -
 // breakable - collision filtering - collision processing - sensor test.
 #include "CallbackControlTestUtil.h"
 #include "SceneHarness.h"
@@ -93,31 +92,7 @@ std::set<ktBody*> BodySet(ktWorld* world)
     return bodies;
 }
 
-// ------------------------------------------------------------------------------ every scene runs
-
-struct SceneKeys
-{
-    const char* title;
-    const char* keys;
-};
-
-class CallbackSceneRun : public ::testing::TestWithParam<SceneKeys>
-{
-};
-
-TEST_P(CallbackSceneRun, RunsSixHundredFramesWithItsKeysBombsAndADrag)
-{
-    SceneHarness h;
-    ASSERT_TRUE(h.Load(GetParam().title));
-    ASSERT_TRUE(h.Exercise(GetParam().keys, 600));
-    EXPECT_EQ(h.GetFrameCount(), 600);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, CallbackSceneRun,
-    ::testing::Values(SceneKeys{"Conveyor belts", "qweadqd"}, SceneKeys{"One-Sided Platform", ""},
-                      SceneKeys{"Breakable", ""}, SceneKeys{"Collision Filtering", ""},
-                      SceneKeys{"Collision Processing", ""}, SceneKeys{"Sensor Test", ""}));
+// ------------------------------------------------------------------------ held keys and overlays
 
 TEST(CallbackScenes, HeldConveyorKeysSurviveARun)
 {

@@ -1,8 +1,7 @@
-// The body-control and continuous scenes: each one runs with its keys, bombs and a drag; body
-// types move as their kind should, fixtures come and go on a live body, fast bodies do not
-// tunnel, and the statistics lines read as they should.
+// The body-control and continuous scenes: body types move as their kind should, fixtures come and
+// go on a live body, fast bodies do not tunnel, and the statistics lines read as they should.
 //
-// Sections: helpers - every scene runs - body types - shape editing - overlays - statistics lines
+// Sections: helpers - body types - shape editing - overlays - statistics lines
 // - bullet test - continuous test.
 #include "CallbackControlTestUtil.h"
 #include "SceneHarness.h"
@@ -73,32 +72,6 @@ void WriteCounters(const Counters& c)
     kt_toiRootIters = c.toiRootIters;
     kt_toiMaxRootIters = c.toiMaxRootIters;
 }
-
-// ------------------------------------------------------------------------------ every scene runs
-
-struct SceneKeys
-{
-    const char* title;
-    const char* keys;
-};
-
-class ControlSceneRun : public ::testing::TestWithParam<SceneKeys>
-{
-};
-
-TEST_P(ControlSceneRun, RunsSixHundredFramesWithItsKeysBombsAndADrag)
-{
-    SceneHarness h;
-    ASSERT_TRUE(h.Load(GetParam().title));
-    ASSERT_TRUE(h.Exercise(GetParam().keys, 600));
-    EXPECT_EQ(h.GetFrameCount(), 600);
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenes, ControlSceneRun,
-                         ::testing::Values(SceneKeys{"Body Types", "kdsksd"},
-                                           SceneKeys{"Shape Editing", "csscdsdc"},
-                                           SceneKeys{"Bullet Test", ""},
-                                           SceneKeys{"Continuous Test", ""}));
 
 // ------------------------------------------------------------------------------------ body types
 

@@ -1,10 +1,10 @@
-// The collision-geometry scenes: each runs a full exercise with its keys, and what each shows is
-// checked against direct geometry: the convex hull against cross products over its points, the
-// circle query's outlines and the ray casts against brute-force overlap and intersection with
-// every shape, the dynamic tree's query and ray against every box, the time of impact and the
-// distance against the exact distance of the two polygons; and which scenes step their world.
+// The collision-geometry scenes: what each shows is checked against direct geometry: the convex
+// hull against cross products over its points, the circle query's outlines and the ray casts
+// against brute-force overlap and intersection with every shape, the dynamic tree's query and ray
+// against every box, the time of impact and the distance against the exact distance of the two
+// polygons; and which scenes step their world.
 //
-// Sections: brute-force geometry - exercise of every scene - Convex Hull - Polygon Shapes -
+// Sections: brute-force geometry - Convex Hull - Polygon Shapes -
 // Ray-Cast - Edge Shapes - Dynamic Tree - Time of Impact - PolyCollision and Distance Test -
 // overlay lines and world stepping.
 #include "SceneHarness.h"
@@ -255,34 +255,6 @@ bool Near(Vec a, const ktVec2& b, double tolerance)
 {
     return Length(a - ToVec(b)) < tolerance;
 }
-
-// ---------------------------------------------------------------------- exercise of every scene
-
-struct SceneKeys
-{
-    const char* title;
-    const char* keys;
-};
-
-class GeometryScenesExercise : public ::testing::TestWithParam<SceneKeys>
-{
-};
-
-TEST_P(GeometryScenesExercise, RunsWithEveryKeyAndStaysFinite)
-{
-    SceneHarness h;
-    ASSERT_TRUE(h.Load(GetParam().title));
-    ASSERT_TRUE(h.Exercise(GetParam().keys, 600));
-    EXPECT_EQ(h.GetFrameCount(), 600);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    AllScenes, GeometryScenesExercise,
-    ::testing::Values(SceneKeys{"Convex Hull", "agag"},
-                      SceneKeys{"Polygon Shapes", "1234512345ada"}, SceneKeys{"Time of Impact", ""},
-                      SceneKeys{"Ray-Cast", "12345m12345mdm"},
-                      SceneKeys{"Edge Shapes", "1234512345d"}, SceneKeys{"PolyCollision", "adswqe"},
-                      SceneKeys{"Distance Test", "adswqe"}, SceneKeys{"Dynamic Tree", "acdmdcma"}));
 
 // --------------------------------------------------------------------------------- Convex Hull
 

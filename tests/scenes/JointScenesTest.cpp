@@ -1,8 +1,8 @@
-// The joint showcase scenes: each survives a run with its keys, bombs and a drag, and the scenes
-// built to show a coupling keep it, checked against the bodies' own poses.
+// The joint showcase scenes: the scenes built to show a coupling keep it, checked against the
+// bodies' own poses.
 //
-// Sections: smoke runs - overlays - gears - pulleys - prismatic keys - web - rope.
-#include "JointMachineTestUtil.h"
+// Sections: overlays - gears - pulleys - prismatic keys - web - rope.
+#include "CallbackControlTestUtil.h"
 
 #include "scenes/Gears.h"
 #include "scenes/Prismatic.h"
@@ -38,30 +38,6 @@ std::set<const ktBody*> WorldBodies(ktWorld* world)
     }
     return bodies;
 }
-
-// ------------------------------------------------------------------------------------ smoke runs
-
-class JointSceneRun : public ::testing::TestWithParam<SceneKeys>
-{
-};
-
-TEST_P(JointSceneRun, SurvivesSixHundredFramesWithEveryKey)
-{
-    SceneHarness h;
-    ASSERT_TRUE(h.Load(GetParam().title));
-    ASSERT_TRUE(h.Exercise(GetParam().keys, 600));
-    EXPECT_EQ(h.GetFrameCount(), 600);
-}
-
-INSTANTIATE_TEST_SUITE_P(JointScenes, JointSceneRun,
-                         ::testing::Values(SceneKeys{"Gears", ""}, SceneKeys{"Cantilever", ""},
-                                           SceneKeys{"Prismatic", "lmsslm"},
-                                           SceneKeys{"Revolute", "lmlm"}, SceneKeys{"Pulleys", ""},
-                                           SceneKeys{"Web", "bjbjbjbbbjjjjjjjj"},
-                                           SceneKeys{"RopeJoint", "jjj"}, SceneKeys{"Bridge", ""},
-                                           SceneKeys{"Chain", ""},
-                                           SceneKeys{"Slider Crank", "fmfm"}),
-                         SceneTestName);
 
 // Paused from the start nothing has moved: every joint coordinate, motor force and torque is 0
 // and each pulley side is 12 long.

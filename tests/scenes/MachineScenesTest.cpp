@@ -1,9 +1,9 @@
-// The machine scenes: each survives a run with its keys, bombs and a drag, and each machine does
-// what it is built for, judged from the bodies' poses and the world's contents.
+// The machine scenes: each machine does what it is built for, judged from the bodies' poses and the
+// world's contents.
 //
-// Sections: smoke runs - overlays - car - apply force - pinball - walker - dominos - tumbler - dump
+// Sections: overlays - car - apply force - pinball - walker - dominos - tumbler - dump
 // shell.
-#include "JointMachineTestUtil.h"
+#include "CallbackControlTestUtil.h"
 
 #include "scenes/ApplyForce.h"
 #include "scenes/Car.h"
@@ -18,28 +18,6 @@
 
 namespace
 {
-
-// ------------------------------------------------------------------------------------ smoke runs
-
-class MachineSceneRun : public ::testing::TestWithParam<SceneKeys>
-{
-};
-
-TEST_P(MachineSceneRun, SurvivesSixHundredFramesWithEveryKey)
-{
-    SceneHarness h;
-    ASSERT_TRUE(h.Load(GetParam().title));
-    ASSERT_TRUE(h.Exercise(GetParam().keys, 600));
-    EXPECT_EQ(h.GetFrameCount(), 600);
-}
-
-INSTANTIATE_TEST_SUITE_P(MachineScenes, MachineSceneRun,
-                         ::testing::Values(SceneKeys{"Car", "dsaqqqqqqeee"},
-                                           SceneKeys{"Apply Force", "wwwadwwd"},
-                                           SceneKeys{"Pinball", "aAaA"},
-                                           SceneKeys{"Zelvik's Walker", "adsdmm"},
-                                           SceneKeys{"Dominos", ""}, SceneKeys{"Dump Shell", ""}),
-                         SceneTestName);
 
 // Car and walker print before the base's lines, Pinball after them; the rest print none.
 TEST(MachineScenes, OverlaysShowTheSceneLinesInPlace)
@@ -399,9 +377,9 @@ TEST(TumblerScene, HoldsExactlyEightHundredSmallBoxesAfterEightHundredSteps)
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(SmallBoxCount(h), 0);
 
-    // This run is also the scene's smoke run (the scene has no keys of its own). Past the first
-    // 400 frames the shapes are no longer drawn: filling hundreds of translucent boxes in the
-    // software renderer would take most of the run's time.
+    // Bombs and a drag during the pour, as the soak drives every scene. Past the first 400 frames
+    // the shapes are no longer drawn: filling hundreds of translucent boxes in the software
+    // renderer would take most of the run's time.
     ASSERT_TRUE(h.Exercise("", 400));
     EXPECT_EQ(SmallBoxCount(h), 400);
     h.GetSettings().drawShapes = 0;

@@ -55,7 +55,7 @@ void SceneHarness::EnsureContext()
     glutDisplayFunc(DisplayNothing);
 }
 
-SceneHarness::SceneHarness() : m_test(nullptr), m_frameCount(0)
+SceneHarness::SceneHarness() : m_test(nullptr), m_frameCount(0), m_swap(false)
 {
     EnsureContext();
     m_settings.hz = 60.0f;
@@ -92,7 +92,14 @@ void SceneHarness::Frame()
     m_test->m_textLine = 30;
     m_test->Step(&m_settings);
     m_test->DrawTitle(5, 15, "scene harness");
-    glFlush();
+    if (m_swap)
+    {
+        glutSwapBuffers();
+    }
+    else
+    {
+        glFlush();
+    }
     ++m_frameCount;
 }
 

@@ -37,6 +37,10 @@ public:
     Settings& GetSettings() { return m_settings; }
     /// Frames run since Load.
     int GetFrameCount() const { return m_frameCount; }
+    /// Ends every frame with a buffer swap, as the shell does, instead of a flush. A swap waits
+    /// for the GL driver to finish the frame; without one, a driver whose rasteriser falls
+    /// behind queues unfinished frames (and their memory) without bound, which a long run sees.
+    void SwapEachFrame(bool swap) { m_swap = swap; }
 
     /// Runs frames as the shell does (text line, Step, title), each with the GL frame cleared,
     /// and fails at the first frame after which a body is not finite.
@@ -54,8 +58,8 @@ public:
     ::testing::AssertionResult Drag(const ktVec2& at, const ktVec2& to, int frames);
 
     /// Runs `frames` frames in which every key of `keys` is pressed, a bomb is launched, a
-    /// dynamic body (if any has a circle or polygon) is dragged and a shift-drag bomb fired,
-    /// spread over the run.
+    /// dynamic body (if any has a circle or polygon) is dragged by (2, 2) and a shift-drag bomb
+    /// fired, spread over the run: the soak's round, as a user drives a scene.
     ::testing::AssertionResult Exercise(const char* keys, int frames);
 
     /// Every body's position, angle, linear and angular velocity are finite.
@@ -75,6 +79,7 @@ private:
     Test* m_test;
     Settings m_settings;
     int m_frameCount;
+    bool m_swap;
 };
 
 #endif

@@ -1,5 +1,5 @@
-// The stacking and material scenes: each survives 600 frames of keys, bombs and drags, and shows
-// what it exists to show, checked against geometry and ballistics rather than against itself.
+// The stacking and material scenes: each shows what it exists to show, checked against geometry and
+// ballistics rather than against itself.
 #include "SceneHarness.h"
 
 #include "scenes/VerticalStack.h"
@@ -10,30 +10,6 @@
 
 namespace
 {
-
-struct ExerciseCase
-{
-    const char* title;
-    const char* keys; ///< every key of the scene
-};
-
-class StackingExercise : public ::testing::TestWithParam<ExerciseCase>
-{
-};
-
-TEST_P(StackingExercise, SurvivesKeysBombsAndDrags)
-{
-    SceneHarness h;
-    ASSERT_TRUE(h.Load(GetParam().title));
-    EXPECT_TRUE(h.Exercise(GetParam().keys, 600));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, StackingExercise,
-    ::testing::Values(ExerciseCase{"Varying Restitution", ""}, ExerciseCase{"Vertical Stack", ",,"},
-                      ExerciseCase{"SphereStack", ""}, ExerciseCase{"Confined", "ccc"},
-                      ExerciseCase{"Pyramid", ""}, ExerciseCase{"Compound Shapes", ""},
-                      ExerciseCase{"Varying Friction", ""}));
 
 /// The dynamic bodies ordered by their x at the start.
 std::vector<ktBody*> ByStartX(SceneHarness& h)

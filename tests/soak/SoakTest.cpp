@@ -21,8 +21,8 @@
 //
 // ctest runs one scene per process (tests/soak/CMakeLists.txt), selected by registry index.
 #include "SceneHarness.h"
+#include "SceneKeys.h"
 
-#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -39,8 +39,7 @@ namespace
 constexpr int k_frames = 3000;
 constexpr int k_settleFrames = 60; ///< the first second at 60 Hz
 constexpr int k_rounds = 7;        ///< of (3000 - 60) / 7 = 420 frames each
-constexpr int k_dragFrames = 30;
-constexpr int k_endSamples = 3; ///< rounds whose lowest resident set counts as the end
+constexpr int k_endSamples = 3;    ///< rounds whose lowest resident set counts as the end
 
 constexpr double k_megabyte = 1024.0 * 1024.0;
 
@@ -54,49 +53,6 @@ constexpr double k_slackBytes = 8.0 * k_megabyte;
 constexpr double k_bytesPerBody = 192.0 * 1024.0;
 /// Allowance per contact or joint added: its block and solver records, red zones included.
 constexpr double k_bytesPerLink = 1024.0;
-
-struct SceneKeys
-{
-    const char* title;
-    const char* keys; ///< pressed, spread evenly, in every round
-};
-
-/// Every key of the scenes that have keys; the others have none.
-const SceneKeys k_sceneKeys[] = {
-    {"Conveyor belts", "qweadqd"},
-    {"Convex Hull", "agag"},
-    {"Vertical Stack", ",,"},
-    {"Confined", "ccc"},
-    {"Body Types", "kdsksd"},
-    {"Shape Editing", "csscdsdc"},
-    {"Car", "dsaqqqqqqeee"},
-    {"Apply Force", "wwwadwwd"},
-    {"Prismatic", "lmsslm"},
-    {"Revolute", "lmlm"},
-    {"Polygon Shapes", "1234512345ada"},
-    {"Web", "bjbjbjbbbjjjjjjjj"},
-    {"RopeJoint", "jjj"},
-    {"Pinball", "aAaA"},
-    {"Ray-Cast", "12345m12345mdm"},
-    {"Zelvik's Walker", "adsdmm"},
-    {"Edge Shapes", "1234512345d"},
-    {"PolyCollision", "adswqe"},
-    {"Distance Test", "adswqe"},
-    {"Dynamic Tree", "acdmdcma"},
-    {"Slider Crank", "fmfm"},
-};
-
-const char* KeysOf(const char* title)
-{
-    for (const SceneKeys& s : k_sceneKeys)
-    {
-        if (std::strcmp(s.title, title) == 0)
-        {
-            return s.keys;
-        }
-    }
-    return "";
-}
 
 int RegistryCount()
 {
@@ -139,71 +95,6 @@ Holding HoldingOf(const ktWorld* world)
     return {world->GetBodyCount(), world->GetContactCount() + world->GetJointCount()};
 }
 
-/// One frame as the shell runs it, swap included.
-::testing::AssertionResult Frame(SceneHarness& h)
-{
-    ::testing::AssertionResult r = h.Step(1);
-    glutSwapBuffers();
-    return r;
-}
-
-/// One round of `frames` frames: the keys spread evenly, a bomb from the sky at a quarter, a body
-/// dragged by (2, 2) from half-way on, a shift-drag bomb at three quarters.
-::testing::AssertionResult Round(SceneHarness& h, const char* keys, int frames)
-{
-    const int keyCount = static_cast<int>(std::strlen(keys));
-    int nextKey = 0;
-    Test* test = h.GetTest();
-    ktVec2 grab;
-    for (int f = 0; f < frames; ++f)
-    {
-        while (nextKey < keyCount && f == (nextKey + 1) * frames / (keyCount + 1))
-        {
-            h.Press(static_cast<unsigned char>(keys[nextKey++]));
-        }
-        if (f == frames / 4)
-        {
-            h.LaunchBomb();
-        }
-        if (f == frames / 2)
-        {
-            for (ktBody* body : h.Bodies(kt_dynamicBody))
-            {
-                if (SceneHarness::PointOn(body, &grab))
-                {
-                    test->MouseDown(grab);
-                    if (test->m_mouseJoint == nullptr)
-                    {
-                        return ::testing::AssertionFailure()
-                               << "nothing to grab at (" << grab.x << ", " << grab.y << ")";
-                    }
-                    break;
-                }
-            }
-        }
-        if (test->m_mouseJoint != nullptr)
-        {
-            const float t = std::min(static_cast<float>(f - frames / 2) / k_dragFrames, 1.0f);
-            const ktVec2 to = grab + t * ktVec2(2.0f, 2.0f);
-            test->MouseMove(to);
-            if (t >= 1.0f)
-            {
-                test->MouseUp(to);
-            }
-        }
-        if (f == 3 * frames / 4)
-        {
-            h.ShiftDrag(ktVec2(0.0f, 30.0f), ktVec2(0.0f, 31.0f));
-        }
-        ::testing::AssertionResult r = Frame(h);
-        if (!r)
-        {
-            return r;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 class SceneSoak : public ::testing::TestWithParam<int>
 {
 };
@@ -240,15 +131,13 @@ TEST_P(SceneSoak, StaysFiniteAndFlat)
     SCOPED_TRACE(title);
 
     SceneHarness h;
+    h.SwapEachFrame(true);
     ASSERT_TRUE(h.Load(title));
-    for (int f = 0; f < k_settleFrames; ++f)
-    {
-        ASSERT_TRUE(Frame(h));
-    }
+    ASSERT_TRUE(h.Step(k_settleFrames));
     const double settledBytes = ResidentBytes();
 
     const int roundFrames = (k_frames - k_settleFrames) / k_rounds;
-    ASSERT_TRUE(Round(h, KeysOf(title), roundFrames)) << "round 0";
+    ASSERT_TRUE(h.Exercise(KeysOf(title), roundFrames)) << "round 0";
     const double warmBytes = ResidentBytes();
     const Holding warm = HoldingOf(h.GetWorld());
     Holding peak = warm;
@@ -256,7 +145,7 @@ TEST_P(SceneSoak, StaysFiniteAndFlat)
     std::string curve; // the resident set after each round, for the log
     for (int round = 1; round < k_rounds; ++round)
     {
-        ASSERT_TRUE(Round(h, KeysOf(title), roundFrames)) << "round " << round;
+        ASSERT_TRUE(h.Exercise(KeysOf(title), roundFrames)) << "round " << round;
         const Holding now = HoldingOf(h.GetWorld());
         peak.bodies = std::max(peak.bodies, now.bodies);
         peak.links = std::max(peak.links, now.links);
