@@ -9,6 +9,7 @@
 #              determinism test and the benchmark hashes, which must match the g++ builds' bits.
 #   threads    RelWithDebInfo build with ThreadSanitizer of the threaded tests only (label
 #              `threads`): the task system, worlds on several threads at once, the parallel step.
+#   web        the WebAssembly build (emscripten): the JavaScript package and its tests under node.
 #   fuzz       fuzz/run.sh for 20 seconds per harness, when it exists and clang is installed.
 #
 # Build directories (each can be overridden): KINETRA_BUILD_DIR (build/), KINETRA_ASAN_BUILD_DIR
@@ -20,6 +21,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KINETRA_BUILD_DIR:-$root/build}"
 asan_build="${KINETRA_ASAN_BUILD_DIR:-$root/build-asan}"
 clang_build="${KINETRA_CLANG_BUILD_DIR:-$root/build-clang}"
+web_build="${KINETRA_WEB_BUILD_DIR:-$root/build-web}"
 tsan_build="${KINETRA_TSAN_BUILD_DIR:-$root/build-tsan}"
 export KINETRA_FUZZ_BUILD="${KINETRA_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -97,6 +99,18 @@ threads() {
             ctest --test-dir "$tsan_build" --output-on-failure -j "$jobs" -L '^threads$'
 }
 
+web() {
+    if ! command -v emcmake >/dev/null; then
+        echo "web: emscripten is not installed, skipped" >&2
+        return 0
+    fi
+    # The toolchain's JavaScript optimiser finds Debian's acorn through NODE_PATH.
+    NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" emcmake cmake -S "$root" -B "$web_build" \
+        -DCMAKE_BUILD_TYPE=Release "${extra[@]}" &&
+        NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" cmake --build "$web_build" -j "$jobs" &&
+        ctest --test-dir "$web_build" --output-on-failure
+}
+
 fuzz() {
     if [ ! -f "$root/fuzz/run.sh" ]; then
         echo "fuzz: no fuzz/run.sh, skipped" >&2
@@ -113,5 +127,6 @@ pass release release || status=1
 pass sanitize sanitize || status=1
 pass clang cross_clang || status=1
 pass threads threads || status=1
+pass web web || status=1
 pass fuzz fuzz || status=1
 exit "$status"
