@@ -9,6 +9,7 @@
 #define KT_MATH_H
 
 #include "ktSettings.h"
+#include "ktTrig.h"
 
 #include <cmath>
 
@@ -197,17 +198,14 @@ struct ktRotation
     ktRotation() = default;
     explicit ktRotation(float angle) { Set(angle); }
 
-    void Set(float angle)
-    {
-        // sincosf computes both in one call.
-        sincosf(angle, &s, &c);
-    }
+    /// The engine's own sine and cosine, not the C library's: the same bits on every platform.
+    void Set(float angle) { ktSinCos(angle, &s, &c); }
     void SetIdentity()
     {
         s = 0.0f;
         c = 1.0f;
     }
-    float GetAngle() const { return atan2f(s, c); }
+    float GetAngle() const { return ktAtan2(s, c); }
     ktVec2 GetXAxis() const { return ktVec2(c, s); }
     ktVec2 GetYAxis() const { return ktVec2(-s, c); }
 

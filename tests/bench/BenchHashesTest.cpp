@@ -19,9 +19,9 @@ namespace
 
 // state hashes after 1000 steps
 const std::map<std::string, uint64_t> kRecorded = {
-    {"pyramid", 0xcf7d52e4228f68e8ull},  {"pyramid sleeping", 0x96d580154ac6124dull},
-    {"pyramids", 0x9c3a04abe5b19ed4ull}, {"rain", 0x71ce8f607ac79919ull},
-    {"chains", 0xc341e2fd9379ec17ull},   {"scale x4", 0xa86f422a8d6de1ccull},
+    {"pyramid", 0x87a8af1e84903fdcull},  {"pyramid sleeping", 0x97b7fcd59d6e6b86ull},
+    {"pyramids", 0x7dd9dc3a07874146ull}, {"rain", 0x71ce8f607ac79919ull},
+    {"chains", 0x606e872ccd52db3eull},   {"scale x4", 0xa9e33e7b09fd73c0ull},
 };
 
 std::string Hex(uint64_t value)

@@ -55,15 +55,15 @@ std::string Hex(uint64_t value)
 
 // State hashes after 1000 frames.
 const HashCase k_recorded[] = {
-    {"Pyramid", 0xda935b58926b75deull},
-    {"Tumbler", 0xd678da12ef2faf23ull},
-    {"Car", 0x0639b228b16f2d7full},
-    {"Bridge", 0x0c1ec9e10a00894dull},
-    {"Dominos", 0xf96f1ef34a4a3ceeull},
-    {"Bullet Test", 0x8fa44220e8b1cc14ull},
+    {"Pyramid", 0xd7795e3f640f3a53ull},
+    {"Tumbler", 0xe91db3517e75acb9ull},
+    {"Car", 0x2dfc93dbd2a5b4e0ull},
+    {"Bridge", 0xe6e5dcf90cca3f1cull},
+    {"Dominos", 0x61705af11e4b0217ull},
+    {"Bullet Test", 0xd3dfe7fc1a8da263ull},
     {"Continuous Test", 0xca3f494c32a80437ull},
-    {"Web", 0xbc3aed67c33d327full},
-    {"Zelvik's Walker", 0xce5fd1b2bd220bbcull},
+    {"Web", 0x12e4289df846f980ull},
+    {"Zelvik's Walker", 0x628b8b9422a10523ull},
 };
 
 /// The title with everything but letters and digits dropped, as a test name.

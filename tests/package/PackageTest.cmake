@@ -34,6 +34,16 @@ if(pc MATCHES "-I[^ \n]*/kinetra")
     message(FATAL_ERROR "kinetra.pc exports an inner include folder:\n${pc}")
 endif()
 
+# Both ways of consuming the package pass on the engine's floating-point option: the inline math
+# of the headers runs in the consumer's objects.
+if(NOT pc MATCHES "Cflags:[^\n]* -ffp-contract=off")
+    message(FATAL_ERROR "kinetra.pc does not pass on -ffp-contract=off:\n${pc}")
+endif()
+file(READ ${prefix}/lib/cmake/Kinetra/KinetraTargets.cmake targets)
+if(NOT targets MATCHES "INTERFACE_COMPILE_OPTIONS \"[^\"]*-ffp-contract=off")
+    message(FATAL_ERROR "the CMake package does not pass on -ffp-contract=off")
+endif()
+
 run(${CMAKE_COMMAND} -S ${HEADERS_DIR} -B ${WORK_DIR}/headers -DCMAKE_PREFIX_PATH=${prefix})
 include(ProcessorCount)
 ProcessorCount(jobs)
