@@ -1,5 +1,6 @@
 // A hollow square drum turned slowly by a motor, filling with small boxes: one new box per step
-// until 800 have been added.
+// taken until 800 have been added. A paused frame adds none: boxes added while nothing moves
+// would all lie on one point and burst apart at once when the user resumes.
 #ifndef TUMBLER_H
 #define TUMBLER_H
 
@@ -55,9 +56,10 @@ public:
 
     void Step(Settings* settings) override
     {
+        const int steps = m_stepCount;
         Test::Step(settings);
 
-        if (m_count < e_count)
+        if (m_count < e_count && m_stepCount > steps)
         {
             ktPolygonShape shape;
             shape.SetAsBox(0.125f, 0.125f);

@@ -10,6 +10,8 @@ const ktColor k_normalColor(0.9f, 0.9f, 0.9f);
 const ktColor k_mouseMarkerColor(0.0f, 1.0f, 0.0f);
 const ktColor k_bombMarkerColor(0.0f, 0.0f, 1.0f);
 const ktColor k_guideLineColor(0.8f, 0.8f, 0.8f);
+const ktColor k_normalImpulseColor(0.9f, 0.9f, 0.3f);
+const ktColor k_tangentImpulseColor(0.9f, 0.6f, 0.2f);
 
 constexpr int k_lineSpacing = 15;
 
@@ -191,6 +193,11 @@ void Test::Step(Settings* settings)
     {
         DrawContactPoints(*settings);
     }
+
+    if (settings->drawContactForces || settings->drawFrictionForces)
+    {
+        DrawContactImpulses(*settings);
+    }
 }
 
 bool Test::GetContentBounds(ktAABB* box) const
@@ -267,6 +274,40 @@ void Test::DrawContactPoints(const Settings& settings)
             ktVec2 p1 = point.position;
             ktVec2 p2 = p1 + normalLength * point.normal;
             m_debugDraw.DrawSegment(p1, p2, k_normalColor);
+        }
+    }
+}
+
+void Test::DrawContactImpulses(const Settings& settings)
+{
+    // The manifolds hold the impulses the solver applied in the step just taken.
+    for (ktContact* c = m_world->GetContactList(); c; c = c->GetNext())
+    {
+        const ktManifold* manifold = c->GetManifold();
+        if (!c->IsTouching() || !c->IsEnabled() || manifold->pointCount == 0)
+        {
+            continue;
+        }
+        const ktFixture* fixtureA = c->GetFixtureA();
+        const ktFixture* fixtureB = c->GetFixtureB();
+        ktWorldManifold wm;
+        wm.Initialize(manifold, fixtureA->GetBody()->GetTransform(), fixtureA->GetShape()->m_radius,
+                      fixtureB->GetBody()->GetTransform(), fixtureB->GetShape()->m_radius);
+        const ktVec2 tangent = ktCross(wm.normal, 1.0f);
+        for (int i = 0; i < manifold->pointCount; ++i)
+        {
+            const ktVec2& p = wm.points[i];
+            const ktManifoldPoint& mp = manifold->points[i];
+            if (settings.drawContactForces)
+            {
+                m_debugDraw.DrawSegment(p, p + k_impulseDrawScale * mp.normalImpulse * wm.normal,
+                                        k_normalImpulseColor);
+            }
+            if (settings.drawFrictionForces)
+            {
+                m_debugDraw.DrawSegment(p, p + k_impulseDrawScale * mp.tangentImpulse * tangent,
+                                        k_tangentImpulseColor);
+            }
         }
     }
 }

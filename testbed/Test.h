@@ -53,8 +53,8 @@ struct Settings
     int drawPairs;
     int drawContactPoints;
     int drawContactNormals;
-    int drawContactForces;  ///< bound to its check box; nothing draws contact forces
-    int drawFrictionForces; ///< bound to its check box; nothing draws friction forces
+    int drawContactForces;  ///< each contact point's normal impulse, along the normal
+    int drawFrictionForces; ///< each contact point's friction impulse, along the tangent
     int drawCOMs;
     int drawStats;
     int drawProfile;
@@ -138,6 +138,9 @@ public:
 
 constexpr int k_maxContactPoints = 2048;
 
+/// World units of line drawn per N s of impulse by "Contact Forces" and "Friction Forces".
+constexpr float k_impulseDrawScale = 0.5f;
+
 // ------------------------------------------------------------------------------------ scene base
 
 /// The base of every scene. A scene builds its bodies in its constructor (the world and
@@ -213,6 +216,8 @@ public:
 private:
     void DrawProfile(const ktProfile& p);
     void DrawContactPoints(const Settings& settings);
+    /// The impulses of the step just taken at every touching contact's points.
+    void DrawContactImpulses(const Settings& settings);
 };
 
 #endif

@@ -1,6 +1,8 @@
 // The testbed's shell: one double-buffered window with the view on the left and the control panel
 // docked to its right edge, the one Settings record the panel edits, the one running scene, the
-// camera that maps the view, and freeglut's callbacks driven by a 16 ms timer.
+// camera that maps the view, and freeglut's callbacks driven by a 16 ms timer. The panel's parts
+// with a life of their own live in their own files: the scene filter, the readouts, the body
+// inspector and the state report (F12).
 //
 // The panel sees every event first and passes on what it does not use. Its toolkit samples input
 // once per frame while freeglut delivers events between frames, so routing is decided here: by
@@ -12,6 +14,10 @@
 // Sections: state - view - scene control - panel - shell callbacks - event routing - main.
 #include "Camera.h"
 #include "CommandLine.h"
+#include "Inspector.h"
+#include "Readouts.h"
+#include "SceneFilter.h"
+#include "StateReport.h"
 #include "Test.h"
 
 #include <GL/freeglut.h>
@@ -21,6 +27,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +49,10 @@ Camera camera(&settings.viewCenter);
 float uiScale = 1.0f;
 /// The next frame frames the scene's content if none of it is in view (a scene just chosen).
 bool frameContentPending = true;
+SceneFilter sceneFilter;
+Readouts readouts;
+Inspector inspector;
+PanelItems panelItems;
 ktVec2 lastp(0.0f, 0.0f);
 int testCount = 0;
 int testIndex = 0;
@@ -103,6 +114,7 @@ void FitView()
 /// worlds never coexist.
 void CreateScene(int index)
 {
+    inspector.Clear();
     delete test;
     test = nullptr;
     entry = g_testEntries + index;
@@ -146,6 +158,7 @@ void InputIntClamped(const char* label, int* value, int low, int high)
     {
         *value = std::clamp(*value, low, high);
     }
+    panelItems.Note(label);
 }
 
 /// A check box bound to an int flag, as the settings keep them.
@@ -156,6 +169,7 @@ void CheckBox(const char* label, int* flag)
     {
         *flag = on ? 1 : 0;
     }
+    panelItems.Note(label);
 }
 
 /// The "Draw" check boxes, framed like an embossed panel with its title.
@@ -172,6 +186,10 @@ void DrawFlagsPanel()
     CheckBox("Contact Normals", &settings.drawContactNormals);
     CheckBox("Contact Forces", &settings.drawContactForces);
     CheckBox("Friction Forces", &settings.drawFrictionForces);
+    if (settings.drawContactForces || settings.drawFrictionForces)
+    {
+        ImGui::TextDisabled("  %g m per N s", static_cast<double>(k_impulseDrawScale));
+    }
     CheckBox("Center of Masses", &settings.drawCOMs);
     CheckBox("Statistics", &settings.drawStats);
     CheckBox("Profile", &settings.drawProfile);
@@ -189,7 +207,9 @@ void DrawFlagsPanel()
 
 bool Button(const char* label)
 {
-    return ImGui::Button(label, ImVec2(-1.0f, 0.0f));
+    const bool pressed = ImGui::Button(label, ImVec2(-1.0f, 0.0f));
+    panelItems.Note(label);
+    return pressed;
 }
 
 /// Builds and renders the panel for this frame. The controls are bound to the shell's variables
@@ -205,10 +225,15 @@ void DrawPanel()
                                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_NoSavedSettings;
     ImGui::Begin("Controls", nullptr, flags);
+    panelItems.Begin();
 
+    // The filter shares the title's row, so that the classic window still shows every button.
     ImGui::TextUnformatted("Tests");
+    ImGui::SameLine();
+    sceneFilter.Draw(g_testEntries, testCount, &testSelection, &panelItems);
     ImGui::SetNextItemWidth(-1.0f);
     ImGui::Combo("##Tests", &testSelection, TestName, nullptr, testCount, 12);
+    panelItems.Note("Tests");
     ImGui::Separator();
 
     ImGui::PushItemWidth(100.0f * uiScale);
@@ -218,6 +243,7 @@ void DrawPanel()
     {
         settingsHz = ktClamp(settingsHz, 5.0f, 200.0f);
     }
+    panelItems.Note("Hertz");
     ImGui::PopItemWidth();
 
     CheckBox("Warm Starting", &settings.enableWarmStarting);
@@ -246,6 +272,10 @@ void DrawPanel()
     {
         Exit(0);
     }
+
+    ImGui::Separator();
+    readouts.Draw(*test->m_world, uiScale);
+    inspector.DrawPanel();
 
     ImGui::End();
     // After the controls have taken the presses made before it, a press in the view ends whatever
@@ -405,6 +435,12 @@ void KeyboardSpecial(int key, int, int)
         FitView();
         break;
 
+    case GLUT_KEY_F12:
+        PrintState(stdout, ShellState{entry, testIndex, width, height, uiScale, &camera, &settings,
+                                      settingsHz, test, &readouts, inspector.GetSelected(),
+                                      &sceneFilter, g_testEntries, testCount, &panelItems});
+        return;
+
     default:
         // Shift, Ctrl and the other keys without a view action.
         return;
@@ -420,6 +456,16 @@ void Mouse(int button, int state, int x, int y)
         ktVec2 p = ConvertScreenToWorld(x, y);
         if (state == GLUT_DOWN)
         {
+            // A press on empty space drops the inspector's selection; Alt selects, and the
+            // scene does not see that press.
+            if (mod == GLUT_ACTIVE_ALT || BodyAt(test->m_world, p) == nullptr)
+            {
+                inspector.Select(test->m_world, p);
+            }
+            if (mod == GLUT_ACTIVE_ALT)
+            {
+                return;
+            }
             if (mod == GLUT_ACTIVE_SHIFT)
             {
                 test->ShiftMouseDown(p);
@@ -488,6 +534,10 @@ void SimulationLoop()
     {
         UpdateProjection();
     }
+    inspector.DrawOutline(&test->m_debugDraw);
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    readouts.Record(now, test->m_world->GetProfile().step);
 
     test->DrawTitle(5, 15, entry->name);
 
@@ -697,7 +747,8 @@ void RoutedSpecial(int key, int x, int y)
     {
         return;
     }
-    if (PanelWantsKeys())
+    // The state report is no typing: it is printed also while a field is being edited.
+    if (PanelWantsKeys() && key != GLUT_KEY_F12)
     {
         PanelKeyDown(slot, ImGui_ImplGLUT_SpecialFunc, key, x, y);
     }

@@ -1228,8 +1228,22 @@ void ktWorld::DrawDebugData()
         }
     }
 
-    // Broad-phase pairs (ktDraw::e_pairBit) have no drawing of their own: a pair that matters is
-    // a contact, and contacts are drawn by the application from its listener.
+    if (flags & ktDraw::e_pairBit)
+    {
+        // Each broad-phase pair that became a contact: a line between its two fat boxes' centres.
+        ktColor color(0.3f, 0.9f, 0.9f);
+        const ktBroadPhase* bp = &m_contactManager.m_broadPhase;
+        for (const ktContact* c = m_contactManager.m_contactList; c; c = c->GetNext())
+        {
+            const ktFixture* fixtureA = c->GetFixtureA();
+            const ktFixture* fixtureB = c->GetFixtureB();
+            const int proxyA = fixtureA->m_proxies[c->GetChildIndexA()].proxyId;
+            const int proxyB = fixtureB->m_proxies[c->GetChildIndexB()].proxyId;
+            const ktVec2 cA = bp->GetFatAABB(proxyA).GetCenter();
+            const ktVec2 cB = bp->GetFatAABB(proxyB).GetCenter();
+            m_debugDraw->DrawSegment(cA, cB, color);
+        }
+    }
 
     if (flags & ktDraw::e_aabbBit)
     {

@@ -34,7 +34,7 @@ public:
         e_shapeBit = 0x0001,        ///< every fixture's shape
         e_jointBit = 0x0002,        ///< every joint's connection lines
         e_aabbBit = 0x0004,         ///< every active fixture proxy's fat box
-        e_pairBit = 0x0008,         ///< broad-phase pairs (the world draws nothing for it)
+        e_pairBit = 0x0008,         ///< broad-phase pairs that became contacts
         e_centerOfMassBit = 0x0010, ///< each body's transform placed at its centre of mass
     };
 

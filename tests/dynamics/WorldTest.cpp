@@ -573,6 +573,35 @@ TEST(World, DrawsChainsJointsAndCentresOfMass)
     EXPECT_FLOAT_EQ(draw.points[6].y, 2.0f);
 }
 
+TEST(World, DrawsALineBetweenTheFatBoxesOfEveryPairThatBecameAContact)
+{
+    ktWorld world(ktVec2(0.0f, 0.0f));
+    DrawRecorder draw;
+    world.SetDebugDraw(&draw);
+    // Two overlapping boxes make a pair; a third far away makes none.
+    ktBody* a = CreateBox(&world, kt_dynamicBody, ktVec2(0.0f, 0.0f), 1.0f, 1.0f);
+    ktBody* b = CreateBox(&world, kt_staticBody, ktVec2(1.5f, 0.5f), 1.0f, 2.0f);
+    CreateBox(&world, kt_dynamicBody, ktVec2(40.0f, 0.0f), 1.0f, 1.0f);
+    draw.SetFlags(ktDraw::e_pairBit);
+    world.DrawDebugData();
+    EXPECT_TRUE(draw.calls.empty()) << "no contact before the first step";
+
+    world.Step(1.0f / 60.0f, 8, 3);
+    ASSERT_EQ(world.GetContactCount(), 1);
+    world.DrawDebugData();
+    ASSERT_EQ(draw.calls, std::vector<std::string>{"segment 0.3 0.9 0.9"});
+    const ktBroadPhase& bp = world.GetContactManager().m_broadPhase;
+    const ktVec2 centres[2] = {
+        bp.GetFatAABB(a->GetFixtureList()->m_proxies[0].proxyId).GetCenter(),
+        bp.GetFatAABB(b->GetFixtureList()->m_proxies[0].proxyId).GetCenter()};
+    // The contact orders its fixtures as it likes: either end may be either box.
+    const bool straight = draw.points[0].x == centres[0].x && draw.points[1].x == centres[1].x;
+    const bool swapped = draw.points[0].x == centres[1].x && draw.points[1].x == centres[0].x;
+    EXPECT_TRUE(straight || swapped);
+    EXPECT_NE(centres[0].y, centres[1].y);
+    EXPECT_TRUE(draw.points[0].y == (straight ? centres[0].y : centres[1].y));
+}
+
 // ----------------------------------------------------------------------------------------- dump
 
 std::vector<std::string> Lines(const std::string& text)

@@ -392,7 +392,7 @@ TEST(TumblerScene, HoldsExactlyEightHundredSmallBoxesAfterEightHundredSteps)
     EXPECT_EQ(h.GetWorld()->GetBodyCount(), 803 + (h.GetTest()->m_bomb != nullptr ? 1 : 0));
 }
 
-TEST(TumblerScene, PausedStepsStillAddABoxEach)
+TEST(TumblerScene, OnlyFramesThatStepAddABox)
 {
     SceneHarness h;
     ASSERT_TRUE(h.Load("Tumbler"));
@@ -401,7 +401,13 @@ TEST(TumblerScene, PausedStepsStillAddABoxEach)
     settings.singleStep = 1;
     ASSERT_TRUE(h.Step(1));
     EXPECT_EQ(settings.singleStep, 0);
-    EXPECT_EQ(SmallBoxCount(h), 1);
+    EXPECT_EQ(SmallBoxCount(h), 1) << "a single step adds one";
+    ASSERT_TRUE(h.Step(30));
+    EXPECT_EQ(SmallBoxCount(h), 1) << "paused frames add none";
+    settings.pause = 0;
+    ASSERT_TRUE(h.Step(2));
+    EXPECT_EQ(SmallBoxCount(h), 3);
+    settings.hz = 0.0f; // a zero time step is no step either
     ASSERT_TRUE(h.Step(2));
     EXPECT_EQ(SmallBoxCount(h), 3);
 }

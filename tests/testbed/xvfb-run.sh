@@ -19,6 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+: >"$work/display"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 
