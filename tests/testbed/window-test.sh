@@ -15,168 +15,17 @@
 # Sections: helpers - image measures - start and layout - scene list - the Confined scene (pause
 # and single step, drag, bomb, wheel) - exit.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/gl-env.sh"
-
 testbed="$1"
 registry="$2"
-
-shots="$(mktemp -d)"
-pid=""
-failures=0
-convert=/usr/bin/convert
-compare=/usr/bin/compare
-
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    fi
-    if [ "$failures" -eq 0 ]; then
-        rm -rf "$shots"
-    else
-        echo "screenshots kept in $shots" >&2
-    fi
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/window-lib.sh"
 
 # ------------------------------------------------------------------------------------ helpers
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# check DESCRIPTION COMMAND...: runs the command and reports.
-check() {
-    local what="$1"
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        fail "$what"
-    fi
-}
-
-# wait_until SECONDS COMMAND...: retries the command until it succeeds or the time is up.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    while ! "$@"; do
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            return 1
-        fi
-        sleep 0.03
-    done
-}
-
-# shot NAME: a screenshot of the window.
-shot() {
-    import -window "$wid" "$shots/$1.png"
-}
-
-key() {
-    xdotool key --delay 40 "$@"
-}
-
-# pointer X Y: moves the pointer to a window pixel.
-pointer() {
-    xdotool mousemove --window "$wid" "$1" "$2"
-}
 
 # Maps a world point to a window pixel of the view at zoom 1 centred on (0, 20).
 wx() { awk -v x="$1" -v tw="$tw" -v th="$th" 'BEGIN { printf "%d", tw / 2 + x * th / 50 + 0.5 }'; }
 wy() { awk -v y="$1" -v th="$th" 'BEGIN { printf "%d", (45 - y) * th / 50 + 0.5 }'; }
 
-# launch [ARGS...]: starts the testbed (the classic 640 x 480 window unless ARGS say otherwise).
-launch() {
-    local args=("$@")
-    [ "${#args[@]}" -gt 0 ] || args=(--size 640x480)
-    gl_env_for "$testbed"
-    "${gl_env[@]}" "$testbed" "${args[@]}" >"$shots/testbed.out" 2>&1 &
-    pid=$!
-    wid="$(timeout 10 xdotool search --sync --name '^Kinetra Version 2\.2\.2$' | head -n 1)"
-    [ -n "$wid" ] || { fail "the window appears"; exit 1; }
-    # Drawn once the panel's background covers the bottom right corner.
-    wait_until 10 corner_drawn || { fail "the first frame is drawn"; exit 1; }
-    # Keyboard focus follows the pointer when no window manager runs.
-    pointer 100 300
-    xdotool windowfocus --sync "$wid" 2>/dev/null
-}
-
-corner_drawn() {
-    shot corner
-    [ "$(pixel corner 635 475)" != "0 0 0" ]
-}
-
-# wait_exit: exit_status = the status of the testbed once it has ended by itself (124 if it
-# does not within 5 seconds).
-wait_exit() {
-    local deadline=$((SECONDS + 5))
-    exit_status=124
-    while kill -0 "$pid" 2>/dev/null; do
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            return
-        fi
-        sleep 0.05
-    done
-    wait "$pid"
-    exit_status=$?
-    pid=""
-}
-
 # ------------------------------------------------------------------------------ image measures
-
-# pixel NAME X Y: "r g b" of one pixel.
-pixel() {
-    "$convert" "$shots/$1.png" -format \
-        "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" \
-        info:
-}
-
-# region NAME X Y W H: one line "x y r g b" per pixel of the rectangle.
-region() {
-    "$convert" "$shots/$1.png" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
-        awk -F'[,:() ]+' -v ox="$2" -v oy="$3" 'NR > 1 { print $1 + ox, $2 + oy, $3, $4, $5 }'
-}
-
-# count_colour NAME X Y W H R G B: pixels of the rectangle within 12 of the colour per channel.
-count_colour() {
-    region "$1" "$2" "$3" "$4" "$5" | awk -v r="$6" -v g="$7" -v b="$8" '
-        function d(a, c) { return a > c ? a - c : c - a }
-        d($3, r) <= 12 && d($4, g) <= 12 && d($5, b) <= 12 { n++ }
-        END { print n + 0 }'
-}
-
-# count_lit NAME X Y W H: pixels of the rectangle that are not black.
-count_lit() {
-    region "$1" "$2" "$3" "$4" "$5" | awk '$3 + $4 + $5 > 0 { n++ } END { print n + 0 }'
-}
-
-# green_box NAME: "xmin ymin xmax ymax" of the static shapes' green in the view.
-green_box() {
-    region "$1" 0 20 "$tw" $((th - 20)) | awk '
-        $3 > 110 && $3 < 145 && $4 > 215 && $5 > 110 && $5 < 145 {
-            if (n++ == 0) { x0 = x1 = $1; y0 = y1 = $2 }
-            if ($1 < x0) x0 = $1; if ($1 > x1) x1 = $1
-            if ($2 < y0) y0 = $2; if ($2 > y1) y1 = $2 }
-        END { if (n) print x0, y0, x1, y1; else print "none" }'
-}
-
-# centroid NAME X Y W H: centre of the lit, non-green pixels of the rectangle.
-centroid() {
-    region "$1" "$2" "$3" "$4" "$5" | awk '
-        $3 + $4 + $5 > 0 && !($4 > 200 && $3 < 150) { n++; sx += $1; sy += $2 }
-        END { if (n) printf "%.2f %.2f\n", sx / n, sy / n; else print "none" }'
-}
-
-# same_view A B: the two screenshots show the same view (the panel may differ by hover).
-same_view() {
-    local diff
-    "$convert" "$shots/$1.png" -crop "${tw}x${th}+0+0" +repage "$shots/view-a.png"
-    "$convert" "$shots/$2.png" -crop "${tw}x${th}+0+0" +repage "$shots/view-b.png"
-    diff="$("$compare" -metric AE "$shots/view-a.png" "$shots/view-b.png" null: 2>&1)"
-    [ "$diff" = "0" ]
-}
 
 # title NAME: the scene title's strip, as a checksum of its pixels.
 title() {
@@ -426,5 +275,4 @@ key Escape
 wait_exit
 check "Esc ends the process with status 0 ($exit_status)" test "$exit_status" = 0
 
-echo "$failures check(s) failed"
-[ "$failures" -eq 0 ]
+finish
