@@ -48,4 +48,7 @@
 #include "joints/ktWeldJoint.h"
 #include "joints/ktWheelJoint.h"
 
+#include "snapshot/ktSnapshot.h"
+#include "snapshot/ktSnapshotUserData.h"
+
 #endif

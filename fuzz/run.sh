@@ -19,7 +19,7 @@ root="$(dirname "$here")"
 build="${KINETRA_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${KINETRA_FUZZ_JOBS:-4}"
 artifacts="${KINETRA_FUZZ_ARTIFACTS:-$build/artifacts}"
-harnesses="${KINETRA_FUZZ_HARNESSES:-fuzz_polygon fuzz_manifold fuzz_distance fuzz_toi fuzz_raycast fuzz_tree fuzz_world}"
+harnesses="${KINETRA_FUZZ_HARNESSES:-fuzz_polygon fuzz_manifold fuzz_distance fuzz_toi fuzz_raycast fuzz_tree fuzz_world fuzz_snapshot}"
 
 generator=()
 if command -v ninja >/dev/null && [ ! -f "$build/CMakeCache.txt" ]; then
@@ -46,9 +46,14 @@ run() {
     if [ -d "$here/corpus/$name" ]; then
         cp "$here/corpus/$name"/* "$corpus"/ 2>/dev/null || true
     fi
+    # Snapshots of whole scenes are larger than any other harness's input.
+    local max_len=4096
+    if [ "$name" = fuzz_snapshot ]; then
+        max_len=65536
+    fi
     # -close_fd_mask=1 silences the world dump on standard output; findings go to standard error.
     "$build/fuzz/$name" "$corpus" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-        -max_len=4096 -close_fd_mask=1 -print_final_stats=1 \
+        -max_len="$max_len" -close_fd_mask=1 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$name-" >"$artifacts/$name.log" 2>&1
 }
 

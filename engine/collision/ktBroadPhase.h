@@ -107,6 +107,8 @@ public:
     bool QueryCallback(int proxyId);
 
 private:
+    friend struct ktSnapshotFields;
+
     /// A worker's pairs: the tree-query callback of the parallel search.
     struct PairCollector
     {

@@ -102,6 +102,8 @@ public:
 private:
     // Read-only access to the pool for structural checks from outside the engine.
     friend struct ktDynamicTreeInspector;
+    // The snapshot saves and restores the pool as it is, free list included.
+    friend struct ktSnapshotFields;
 
     int AllocateNode();
     void FreeNode(int nodeId);

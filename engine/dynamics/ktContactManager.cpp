@@ -320,9 +320,17 @@ void ktContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
         return;
     }
 
+    Insert(c);
+
     // Creation may have swapped the sides.
-    bodyA = c->GetFixtureA()->GetBody();
-    bodyB = c->GetFixtureB()->GetBody();
+    c->GetFixtureA()->GetBody()->SetAwake(true);
+    c->GetFixtureB()->GetBody()->SetAwake(true);
+}
+
+void ktContactManager::Insert(ktContact* c)
+{
+    ktBody* bodyA = c->GetFixtureA()->GetBody();
+    ktBody* bodyB = c->GetFixtureB()->GetBody();
 
     c->m_prev = nullptr;
     c->m_next = m_contactList;
@@ -346,9 +354,6 @@ void ktContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
 
     ktLinkEdge(&c->m_nodeA, c, bodyA, bodyB);
     ktLinkEdge(&c->m_nodeB, c, bodyB, bodyA);
-
-    bodyA->SetAwake(true);
-    bodyB->SetAwake(true);
 
     ++m_contactCount;
 }

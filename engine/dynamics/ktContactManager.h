@@ -32,6 +32,11 @@ public:
     /// The same with the broad-phase's tree queries on the task system's workers.
     void FindNewContacts(ktTaskSystem* tasks);
 
+    /// Links a new contact at the head of the world's list, of the continuous pass's candidates
+    /// (flagging it) when a body that can tunnel takes part, and of both bodies' contact lists.
+    /// Wakes nothing and calls no listener.
+    void Insert(ktContact* contact);
+
     /// Unlinks and destroys a contact, reporting EndContact first if it was touching.
     void Destroy(ktContact* contact);
 

@@ -169,6 +169,7 @@ public:
 private:
     friend class ktBody;
     friend class ktFixture;
+    friend struct ktSnapshotFields;
 
     enum
     {

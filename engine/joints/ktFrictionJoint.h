@@ -51,6 +51,8 @@ public:
     bool SolvePositionConstraints(const ktSolverData& data) override;
 
 protected:
+    friend struct ktSnapshotFields;
+
     ktVec2 m_localAnchorA;
     ktVec2 m_localAnchorB;
 

@@ -50,6 +50,8 @@ public:
     bool SolvePositionConstraints(const ktSolverData& data) override;
 
 protected:
+    friend struct ktSnapshotFields;
+
     /// Reads body A, body B, the anchors, the axis and the reference angle of one coupled joint
     /// and returns its current coordinate (angle or translation).
     float CaptureJoint(ktJoint* joint, ktBody** bodyMoving, ktBody** bodyGround,

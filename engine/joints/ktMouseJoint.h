@@ -56,6 +56,8 @@ public:
     bool SolvePositionConstraints(const ktSolverData& data) override;
 
 protected:
+    friend struct ktSnapshotFields;
+
     ktVec2 m_localAnchorB;
     ktVec2 m_targetA;
     float m_frequencyHz;

@@ -80,6 +80,7 @@ public:
 
 protected:
     friend class ktGearJoint;
+    friend struct ktSnapshotFields;
 
     ktVec2 m_localAnchorA;
     ktVec2 m_localAnchorB;

@@ -61,6 +61,8 @@ public:
     bool SolvePositionConstraints(const ktSolverData& data) override;
 
 protected:
+    friend struct ktSnapshotFields;
+
     ktVec2 m_groundAnchorA;
     ktVec2 m_groundAnchorB;
     float m_lengthA;

@@ -78,6 +78,7 @@ public:
 
 protected:
     friend class ktGearJoint;
+    friend struct ktSnapshotFields;
 
     ktVec2 m_localAnchorA;
     ktVec2 m_localAnchorB;

@@ -44,6 +44,8 @@ public:
     bool SolvePositionConstraints(const ktSolverData& data) override;
 
 protected:
+    friend struct ktSnapshotFields;
+
     ktVec2 m_localAnchorA;
     ktVec2 m_localAnchorB;
     float m_maxLength;

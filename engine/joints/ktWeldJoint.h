@@ -55,6 +55,8 @@ public:
     bool SolvePositionConstraints(const ktSolverData& data) override;
 
 protected:
+    friend struct ktSnapshotFields;
+
     float m_frequencyHz;
     float m_dampingRatio;
     float m_bias;

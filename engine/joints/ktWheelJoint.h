@@ -75,6 +75,8 @@ public:
     bool SolvePositionConstraints(const ktSolverData& data) override;
 
 protected:
+    friend struct ktSnapshotFields;
+
     float m_frequencyHz;
     float m_dampingRatio;
 
