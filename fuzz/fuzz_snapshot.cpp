@@ -13,6 +13,7 @@
 
 #include "dynamics/ktWorld.h"
 #include "snapshot/ktSnapshot.h"
+#include "snapshot/ktSnapshotWriter.h"
 
 #include <string>
 #include <vector>
@@ -27,12 +28,7 @@ void Reseal(std::vector<uint8_t>* bytes)
         return;
     }
     uint64_t size = bytes->size() - ktSnapshot::e_headerSize;
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (size_t i = ktSnapshot::e_headerSize; i < bytes->size(); ++i)
-    {
-        hash ^= (*bytes)[i];
-        hash *= 0x100000001b3ull;
-    }
+    uint64_t hash = ktSnapshotChecksum(bytes->data() + ktSnapshot::e_headerSize, size);
     for (int i = 0; i < 8; ++i)
     {
         (*bytes)[8 + i] = static_cast<uint8_t>(size >> (8 * i));

@@ -1,6 +1,5 @@
 #include "ktSnapshotReader.h"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -33,58 +32,12 @@ void ktSnapshotReader::Fail(const char* format, ...)
     m_offset = m_size;
 }
 
-const uint8_t* ktSnapshotReader::Take(size_t n)
+void ktSnapshotReader::Truncated(size_t n)
 {
-    if (!m_error.empty())
-    {
-        return nullptr;
-    }
-    if (m_size - m_offset < n)
+    if (m_error.empty())
     {
         Fail("truncated: %zu bytes needed, %zu left", n, m_size - m_offset);
-        return nullptr;
     }
-    const uint8_t* p = m_data + m_offset;
-    m_offset += n;
-    return p;
-}
-
-uint32_t ktSnapshotReader::U8()
-{
-    const uint8_t* p = Take(1);
-    return p ? p[0] : 0u;
-}
-
-uint32_t ktSnapshotReader::U16()
-{
-    const uint8_t* p = Take(2);
-    return p ? static_cast<uint32_t>(p[0] | (p[1] << 8)) : 0u;
-}
-
-uint32_t ktSnapshotReader::U32()
-{
-    const uint8_t* p = Take(4);
-    if (p == nullptr)
-    {
-        return 0u;
-    }
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint64_t ktSnapshotReader::U64()
-{
-    uint64_t low = U32();
-    uint64_t high = U32();
-    return low | (high << 32);
-}
-
-float ktSnapshotReader::F32()
-{
-    uint32_t bits = U32();
-    float v;
-    memcpy(&v, &bits, sizeof v);
-    return v;
 }
 
 int ktSnapshotReader::Count(size_t minBytes, const char* what)
@@ -101,16 +54,6 @@ int ktSnapshotReader::Count(size_t minBytes, const char* what)
         return 0;
     }
     return count;
-}
-
-void ktSnapshotReader::Field(float& v)
-{
-    v = F32();
-    if (!std::isfinite(v))
-    {
-        Fail("a non-finite number");
-        v = 0.0f;
-    }
 }
 
 void ktSnapshotReader::Field(bool& v)

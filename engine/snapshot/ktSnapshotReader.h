@@ -4,8 +4,10 @@
 #ifndef KT_SNAPSHOT_READER_H
 #define KT_SNAPSHOT_READER_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 /// Reads the little-endian fields ktSnapshotWriter wrote. See ktSnapshotWriter for the field
@@ -42,15 +44,43 @@ public:
         return m_size - m_offset;
     }
 
-    uint32_t U8();
-    uint32_t U16();
-    uint32_t U32();
-    uint64_t U64();
+    uint32_t U8()
+    {
+        const uint8_t* p = Take(1);
+        return p ? p[0] : 0u;
+    }
+    uint32_t U16()
+    {
+        const uint8_t* p = Take(2);
+        return p ? static_cast<uint32_t>(p[0] | (p[1] << 8)) : 0u;
+    }
+    uint32_t U32()
+    {
+        const uint8_t* p = Take(4);
+        if (p == nullptr)
+        {
+            return 0u;
+        }
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    }
+    uint64_t U64()
+    {
+        uint64_t low = U32();
+        uint64_t high = U32();
+        return low | (high << 32);
+    }
     int I32()
     {
         return static_cast<int>(U32());
     }
-    float F32();
+    float F32()
+    {
+        uint32_t bits = U32();
+        float v;
+        memcpy(&v, &bits, sizeof v);
+        return v;
+    }
 
     /// A record count: refused when negative or when that many records of at least
     /// `minBytes` each cannot fit in what is left, so that no count can make a reader allocate
@@ -60,7 +90,15 @@ public:
     // ------------------------------------------------------------------- the field protocol
 
     /// Refuses infinities and NaNs.
-    void Field(float& v);
+    void Field(float& v)
+    {
+        v = F32();
+        if (!std::isfinite(v))
+        {
+            Fail("a non-finite number");
+            v = 0.0f;
+        }
+    }
     /// Refuses bytes other than 0 and 1.
     void Field(bool& v);
     void Field(int& v)
@@ -106,8 +144,20 @@ public:
     static constexpr bool k_reading = true;
 
 private:
-    /// The next `n` bytes, or null (and a failure) when fewer are left.
-    const uint8_t* Take(size_t n);
+    /// The next `n` bytes, or null (and a failure) when fewer are left. A failure empties what
+    /// is left, so one comparison covers both.
+    const uint8_t* Take(size_t n)
+    {
+        if (m_size - m_offset < n)
+        {
+            Truncated(n);
+            return nullptr;
+        }
+        const uint8_t* p = m_data + m_offset;
+        m_offset += n;
+        return p;
+    }
+    void Truncated(size_t n);
 
     const uint8_t* m_data;
     size_t m_size;

@@ -10,25 +10,31 @@
 /// Appends fields to a byte vector. The Field, Bits, Enum and Range members share their names
 /// and arguments with ktSnapshotReader's, so that one description of an object's fields
 /// (ktSnapshotFields) both writes and reads it.
-/// The 64-bit FNV-1a hash of the bytes: the snapshot's checksum.
+/// The snapshot's checksum: eight interleaved 64-bit FNV-1a hashes of the bytes, hashed together.
 uint64_t ktSnapshotChecksum(const uint8_t* data, size_t size);
 
 class ktSnapshotWriter
 {
 public:
     /// Appends to `bytes`, which keeps what it held.
-    explicit ktSnapshotWriter(std::vector<uint8_t>* bytes) : m_bytes(bytes) {}
+    explicit ktSnapshotWriter(std::vector<uint8_t>* bytes) : m_bytes(bytes), m_size(bytes->size())
+    {
+    }
 
-    void U8(uint32_t v) { m_bytes->push_back(static_cast<uint8_t>(v)); }
+    void U8(uint32_t v) { *Take(1) = static_cast<uint8_t>(v); }
     void U16(uint32_t v)
     {
-        U8(v);
-        U8(v >> 8);
+        uint8_t* p = Take(2);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
     }
     void U32(uint32_t v)
     {
-        U16(v);
-        U16(v >> 16);
+        uint8_t* p = Take(4);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        p[3] = static_cast<uint8_t>(v >> 24);
     }
     void U64(uint64_t v)
     {
@@ -41,11 +47,12 @@ public:
     /// A count of the records that follow.
     void Count(int count) { I32(count); }
 
-    /// Writes the current size over the 8 bytes at `offset`, then a 64-bit FNV-1a hash of
-    /// everything after `offset + 16` over the next 8: the header's size and checksum.
+    /// Cuts the vector to what was written, then writes the size of what follows `offset + 16`
+    /// over the 8 bytes at `offset` and its 64-bit FNV-1a hash over the next 8: the header's
+    /// payload size and checksum. Nothing may be written after it.
     void Seal(size_t offset);
 
-    size_t GetSize() const { return m_bytes->size(); }
+    size_t GetSize() const { return m_size; }
 
     // ------------------------------------------------------------------- the field protocol
 
@@ -66,7 +73,21 @@ public:
     static constexpr bool k_reading = false;
 
 private:
+    /// Room for n more bytes: the vector grows by doubling and is cut to size by Seal, so that a
+    /// field costs a store rather than a push_back's bookkeeping.
+    uint8_t* Take(size_t n)
+    {
+        if (m_size + n > m_bytes->size())
+        {
+            m_bytes->resize(2 * (m_size + n) + 4096);
+        }
+        uint8_t* p = m_bytes->data() + m_size;
+        m_size += n;
+        return p;
+    }
+
     std::vector<uint8_t>* m_bytes;
+    size_t m_size;
 };
 
 #endif

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace
 {
 
@@ -85,7 +90,22 @@ TEST_P(SceneSnapshot, LoadAndRollbackContinueBitForBit)
     plan.velocityIterations = h.GetSettings().velocityIterations;
     plan.positionIterations = h.GetSettings().positionIterations;
     ktVec2 grab(0.0f, 0.0f);
-    EXPECT_TRUE(CheckRoundTrips(h.GetWorld(), plan, [&](int f) { Frame(h, f, &grab); }));
+    // With KT_SNAPSHOT_SEED_DIR set, the mid-drag snapshots go there as the loader fuzzer's seeds.
+    const char* seeds = std::getenv("KT_SNAPSHOT_SEED_DIR");
+    auto frame = [&](int f)
+    {
+        if (seeds != nullptr && f == 300)
+        {
+            std::vector<uint8_t> bytes = SaveBytes(h.GetWorld());
+            std::string path = std::string(seeds) + "/scene-" + std::to_string(GetParam());
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr) << path;
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+        Frame(h, f, &grab);
+    };
+    EXPECT_TRUE(CheckRoundTrips(h.GetWorld(), plan, frame));
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, SceneSnapshot, ::testing::Range(0, RegistryCount()));

@@ -6,6 +6,7 @@
 #include "SnapshotRoundTrip.h"
 
 #include "kinetra.h"
+#include "snapshot/ktSnapshotWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -421,12 +422,7 @@ void Reseal(std::vector<uint8_t>* bytes)
         return;
     }
     uint64_t size = bytes->size() - ktSnapshot::e_headerSize;
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (size_t i = ktSnapshot::e_headerSize; i < bytes->size(); ++i)
-    {
-        hash ^= (*bytes)[i];
-        hash *= 0x100000001b3ull;
-    }
+    uint64_t hash = ktSnapshotChecksum(bytes->data() + ktSnapshot::e_headerSize, size);
     for (int i = 0; i < 8; ++i)
     {
         (*bytes)[8 + i] = static_cast<uint8_t>(size >> (8 * i));
@@ -558,6 +554,48 @@ TEST_P(SnapshotRefusal, LoadAndRollbackRefuseAndLeaveTheWorldUntouched)
 INSTANTIATE_TEST_SUITE_P(Inputs, SnapshotRefusal, ::testing::ValuesIn(k_corruptions),
                          [](const ::testing::TestParamInfo<Corruption>& info)
                          { return TestName(info.param.name); });
+
+TEST(SnapshotFormat, TheChecksumIsEightInterleavedFnv1aLanes)
+{
+    // Computed by hand from the definition: bytes 0..9, lane k takes bytes k and k + 8.
+    std::vector<uint8_t> bytes;
+    for (uint8_t i = 0; i < 10; ++i)
+    {
+        bytes.push_back(i);
+    }
+    const uint64_t basis = 0xcbf29ce484222325ull;
+    const uint64_t prime = 0x100000001b3ull;
+    uint64_t lanes[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        lanes[k] = (basis ^ static_cast<uint64_t>(k)) * prime;
+    }
+    lanes[0] = (lanes[0] ^ 8u) * prime;
+    lanes[1] = (lanes[1] ^ 9u) * prime;
+    uint64_t hash = basis;
+    for (uint64_t lane : lanes)
+    {
+        for (int b = 0; b < 8; ++b)
+        {
+            hash = (hash ^ ((lane >> (8 * b)) & 0xffu)) * prime;
+        }
+    }
+    EXPECT_EQ(ktSnapshotChecksum(bytes.data(), bytes.size()), hash);
+    bytes[3] ^= 1;
+    EXPECT_NE(ktSnapshotChecksum(bytes.data(), bytes.size()), hash);
+}
+
+TEST(SnapshotFormat, FieldsAreLittleEndianWhateverTheHost)
+{
+    std::vector<uint8_t> bytes;
+    ktSnapshotWriter out(&bytes);
+    out.U32(0x11223344u);
+    float half = 0.5f; // 0x3f000000
+    out.Field(half);
+    ASSERT_EQ(out.GetSize(), 8u);
+    const uint8_t expected[] = {0x44, 0x33, 0x22, 0x11, 0x00, 0x00, 0x00, 0x3f};
+    EXPECT_EQ(std::memcmp(bytes.data(), expected, 8), 0);
+}
 
 TEST(SnapshotRefusal, EveryTruncationIsRefused)
 {
