@@ -221,8 +221,9 @@ private:
     bool BroadPhase();
     bool Moves();
 
-    /// The snapshot's shape, built on the stack for a new fixture to clone.
-    ktShape* MakeShape(int type, int count);
+    /// The snapshot's shape, built for a new fixture to clone: a member, or `chain` with room for
+    /// `count` vertices.
+    ktShape* MakeShape(int type, int count, ktChainShape* chain);
 
     ktJoint* CreateJoint(int type, ktBody* bodyA, ktBody* bodyB, ktJoint* joint1, ktJoint* joint2);
 
@@ -242,7 +243,6 @@ private:
     ktCircleShape m_circle;
     ktEdgeShape m_edge;
     ktPolygonShape m_polygon;
-    std::vector<ktVec2> m_chainVertices;
 };
 
 bool Restorer::Run()
@@ -338,7 +338,7 @@ bool Restorer::Bodies()
     return m_in.Ok();
 }
 
-ktShape* Restorer::MakeShape(int type, int count)
+ktShape* Restorer::MakeShape(int type, int count, ktChainShape* chain)
 {
     switch (type)
     {
@@ -352,9 +352,23 @@ ktShape* Restorer::MakeShape(int type, int count)
     default:
         break;
     }
-    // A chain's vertices are heap memory; the shape is made per fixture and cloned.
-    m_chainVertices.assign(static_cast<size_t>(count), ktVec2(0.0f, 0.0f));
-    return nullptr;
+    // The vertices are read into place; creating the chain would weld the placeholders.
+    chain->m_vertices = static_cast<ktVec2*>(ktAlloc(count * static_cast<int>(sizeof(ktVec2))));
+    chain->m_count = count;
+    return chain;
+}
+
+bool ChainSegmentsHaveLength(const ktChainShape& chain)
+{
+    for (int i = 1; i < chain.m_count; ++i)
+    {
+        if (ktDistanceSquared(chain.m_vertices[i - 1], chain.m_vertices[i]) <=
+            kt_linearSlop * kt_linearSlop)
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Restorer::Fixture(ktBody* body, int index)
@@ -392,16 +406,17 @@ bool Restorer::Fixture(ktBody* body, int index)
     }
     else
     {
-        ktShape* shape = MakeShape(type, count);
         ktChainShape chain;
-        if (shape == nullptr)
-        {
-            chain.CreateChain(m_chainVertices.data(), count);
-            shape = &chain;
-        }
+        ktShape* shape = MakeShape(type, count, &chain);
         Fields::Shape(m_in, *shape);
         if (!m_in.Ok())
         {
+            return false;
+        }
+        // Creating a fixture clones the chain, whose contract wants segments of some length.
+        if (type == ktShape::e_chain && !ChainSegmentsHaveLength(chain))
+        {
+            m_in.Fail("a chain with two vertices within kt_linearSlop of each other");
             return false;
         }
         if (shape->m_radius < 0.0f)
