@@ -1,5 +1,6 @@
 #include "BenchHashes.h"
 
+#include "ReportCounter.h"
 #include "StateHash.h"
 
 #include "dynamics/ktWorld.h"
@@ -22,10 +23,15 @@ std::vector<HashCase> HashCases(const std::vector<BenchWorldDesc>& worlds)
     return cases;
 }
 
-uint64_t RunHashCase(const HashCase& hashCase, int steps, ktTaskSystem* tasks)
+uint64_t RunHashCase(const HashCase& hashCase, int steps, ktTaskSystem* tasks, bool listener)
 {
+    ReportCounter counter;
     std::unique_ptr<ktWorld> world = BuildBenchWorld(hashCase.desc, hashCase.sleeping);
     world->SetTaskSystem(tasks);
+    if (listener)
+    {
+        world->SetContactListener(&counter);
+    }
     for (int i = 0; i < steps; ++i)
     {
         StepBenchWorld(world.get());

@@ -28,8 +28,8 @@ struct HashCase
 std::vector<HashCase> HashCases(const std::vector<BenchWorldDesc>& worlds);
 
 /// Builds the case's world, steps it `steps` times with the benchmark settings (on the task
-/// system, when not null) and hashes it.
+/// system, when not null; reporting PostSolve to a ReportCounter with `listener`) and hashes it.
 uint64_t RunHashCase(const HashCase& hashCase, int steps = kHashSteps,
-                     ktTaskSystem* tasks = nullptr);
+                     ktTaskSystem* tasks = nullptr, bool listener = false);
 
 #endif

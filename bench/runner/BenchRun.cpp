@@ -1,5 +1,7 @@
 #include "BenchRun.h"
 
+#include "ReportCounter.h"
+
 #include "dynamics/contacts/ktContact.h"
 #include "dynamics/ktBody.h"
 #include "dynamics/ktFixture.h"
@@ -49,11 +51,16 @@ void AddContacts(const ktWorld& world, RunResult* sum)
 } // namespace
 
 RunResult RunBenchWorld(const BenchWorldDesc& desc, bool sleeping, int steps,
-                        int velocityIterations, ktTaskSystem* tasks)
+                        int velocityIterations, ktTaskSystem* tasks, bool listener)
 {
     using Clock = std::chrono::steady_clock;
+    ReportCounter counter;
     std::unique_ptr<ktWorld> world = BuildBenchWorld(desc, sleeping);
     world->SetTaskSystem(tasks);
+    if (listener)
+    {
+        world->SetContactListener(&counter);
+    }
     RunResult r{CountDynamicBodies(*world), 0.0, PhaseTimes{}, 0.0, 0.0};
     Clock::duration timed{};
     for (int i = 0; i < steps; ++i)

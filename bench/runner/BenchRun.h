@@ -30,8 +30,10 @@ struct RunResult
 
 /// Builds the world, runs `steps` steps with the given velocity iterations, timing only the Step
 /// calls; profile and contacts are read after every step, outside the timing.
-/// With a task system the world steps on it.
+/// With a task system the world steps on it; with `listener` it reports PostSolve to a
+/// ReportCounter.
 RunResult RunBenchWorld(const BenchWorldDesc& desc, bool sleeping, int steps,
-                        int velocityIterations, ktTaskSystem* tasks = nullptr);
+                        int velocityIterations, ktTaskSystem* tasks = nullptr,
+                        bool listener = false);
 
 #endif

@@ -108,6 +108,11 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
             ok = value == "on" || value == "off";
             options->sleeping = value == "on";
         }
+        else if (arg == "--listener" && hasValue)
+        {
+            ok = value == "on" || value == "off";
+            options->listener = value == "on";
+        }
         else if (arg == "--csv" || arg == "--hashes" || arg == "--help" || arg == "-h")
         {
             options->csv = options->csv || arg == "--csv";
@@ -118,7 +123,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
         else
         {
             const bool takesValue = arg == "--worlds" || arg == "--steps" || arg == "--reps" ||
-                                    arg == "--sleep" || arg == "--threads";
+                                    arg == "--sleep" || arg == "--threads" || arg == "--listener";
             *error = takesValue ? arg + " needs a value" : "unknown option '" + arg + "'";
             return false;
         }
@@ -137,8 +142,8 @@ void PrintUsage(std::FILE* out, const char* program)
     std::fprintf(
         out,
         "usage: %s [--worlds LIST] [--steps N] [--reps N] [--sleep on|off] [--csv]\n"
-        "          [--threads N|LIST]\n"
-        "       %s --hashes [--worlds LIST] [--steps N]\n"
+        "          [--threads N|LIST] [--listener on|off]\n"
+        "       %s --hashes [--worlds LIST] [--steps N] [--listener on|off]\n"
         "\n"
         "Steps benchmark worlds headless and prints, per world, its size, its contact load and\n"
         "what a step costs. Every step is Step(1/60, 8, 3) with warm starting and continuous\n"
@@ -160,6 +165,10 @@ void PrintUsage(std::FILE* out, const char* program)
         "                 others 300; with --hashes 1,000)\n"
         "  --reps N       repetitions of every run (default 5)\n"
         "  --sleep on|off let bodies sleep (default off: every step does the full work)\n"
+        "  --listener on|off\n"
+        "                 report PostSolve to a contact listener of the run's own, which makes\n"
+        "                 the step solve island by island (default off: the world's default\n"
+        "                 listener, with which the step solves its islands together)\n"
         "  --csv          print comma-separated values instead of the table\n"
         "  --threads N    step on a task system of N threads (Kinetra::tasks); 'all' is\n"
         "                 every core. A comma-separated LIST (e.g. 1,2,4,8,all) prints the\n"

@@ -14,6 +14,7 @@ struct Options
     int steps = 0;                      ///< 0: each world's default (1,000 with --hashes)
     int reps = 5;
     bool sleeping = false;
+    bool listener = false; ///< report PostSolve to a listener of the run
     bool csv = false;
     bool hashes = false;
     bool help = false;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-void PrintHeader(bool csv, bool sleeping, int reps)
+void PrintHeader(bool csv, bool sleeping, bool listener, int reps)
 {
     if (csv)
     {
@@ -13,8 +13,8 @@ void PrintHeader(bool csv, bool sleeping, int reps)
         return;
     }
     std::printf("Step(1/60, 8, 3), warm starting on, continuous on, sub-stepping off, sleeping "
-                "%s; %d repetition%s\n",
-                sleeping ? "on" : "off", reps, reps == 1 ? "" : "s");
+                "%s, PostSolve listener %s; %d repetition%s\n",
+                sleeping ? "on" : "off", listener ? "on" : "off", reps, reps == 1 ? "" : "s");
     std::printf("ms/step: wall clock inside Step, median (spread: half the min-max range, of "
                 "the median); profile split in ms/step\n\n");
     std::printf("%-10s %6s %8s %8s %5s %9s %6s | %8s %8s %8s %8s %8s %8s | %8s\n", "world",

@@ -22,7 +22,7 @@ struct WorldRow
 };
 
 /// The settings line and the column header.
-void PrintHeader(bool csv, bool sleeping, int reps);
+void PrintHeader(bool csv, bool sleeping, bool listener, int reps);
 
 void PrintRow(const WorldRow& row, bool csv);
 

@@ -67,7 +67,7 @@ WorldRow MeasureWorld(const BenchWorldDesc& desc, const Options& options, ktTask
 {
     const int steps = options.steps > 0 ? options.steps : desc.defaultSteps;
     RunBenchWorld(desc, options.sleeping, std::min(steps, kWarmUpSteps), kBenchVelocityIterations,
-                  tasks);
+                  tasks, options.listener);
     std::vector<RunResult> base, more;
     std::vector<double> ms, ns;
     for (int rep = 0; rep < options.reps; ++rep)
@@ -79,7 +79,8 @@ WorldRow MeasureWorld(const BenchWorldDesc& desc, const Options& options, ktTask
             const bool runBase = (turn == 0) == (rep % 2 == 0);
             const int iterations = runBase ? kBenchVelocityIterations : kMoreVelocityIterations;
             (runBase ? base : more)
-                .push_back(RunBenchWorld(desc, options.sleeping, steps, iterations, tasks));
+                .push_back(RunBenchWorld(desc, options.sleeping, steps, iterations, tasks,
+                                         options.listener));
         }
         ms.push_back(base.back().msPerStep);
         ns.push_back(NsPerPointIteration(base.back(), more.back()));
@@ -116,7 +117,7 @@ int RunTable(const Options& options)
             std::printf("on a task system of %d threads\n", tasks->GetWorkerCount());
         }
     }
-    PrintHeader(options.csv, options.sleeping, options.reps);
+    PrintHeader(options.csv, options.sleeping, options.listener, options.reps);
     std::vector<std::pair<double, double>> scalePoints;
     for (const BenchWorldDesc& desc : options.worlds)
     {
@@ -154,9 +155,11 @@ int RunScaling(const Options& options)
         configs.push_back(systems.back().get());
     }
     const int n = static_cast<int>(configs.size());
-    std::printf("Step(1/60, 8, 3), sleeping %s; %d repetition%s; %d cores; load average %.1f\n",
-                options.sleeping ? "on" : "off", options.reps, options.reps == 1 ? "" : "s",
-                ktTbbTaskSystem::GetDefaultThreadCount(), LoadAverage());
+    std::printf("Step(1/60, 8, 3), sleeping %s, PostSolve listener %s; %d repetition%s; %d cores; "
+                "load average %.1f\n",
+                options.sleeping ? "on" : "off", options.listener ? "on" : "off", options.reps,
+                options.reps == 1 ? "" : "s", ktTbbTaskSystem::GetDefaultThreadCount(),
+                LoadAverage());
     std::printf("ms/step: median; speed-up: serial ms/step over this one; phases in ms/step "
                 "(solve = init + velocity + position)\n\n");
     std::printf("%-10s %7s %9s %6s %8s | %8s %8s %8s %8s\n", "world", "threads", "ms/step",
@@ -168,7 +171,7 @@ int RunScaling(const Options& options)
         for (int k = 0; k < n; ++k)
         {
             RunBenchWorld(desc, options.sleeping, std::min(steps, kWarmUpSteps),
-                          kBenchVelocityIterations, configs[k]);
+                          kBenchVelocityIterations, configs[k], options.listener);
         }
         for (int rep = 0; rep < options.reps; ++rep)
         {
@@ -178,7 +181,8 @@ int RunScaling(const Options& options)
             {
                 const int c = (k + rep) % n;
                 runs[c].push_back(RunBenchWorld(desc, options.sleeping, steps,
-                                                kBenchVelocityIterations, configs[c]));
+                                                kBenchVelocityIterations, configs[c],
+                                                options.listener));
             }
         }
         std::fprintf(stderr, "%*s\r", 60, "");
@@ -222,7 +226,8 @@ int PrintHashes(const Options& options)
     std::printf("// state hashes after %d steps\n", steps);
     for (const HashCase& c : cases)
     {
-        std::printf("{\"%s\", 0x%016" PRIx64 "ull},\n", c.label.c_str(), RunHashCase(c, steps));
+        std::printf("{\"%s\", 0x%016" PRIx64 "ull},\n", c.label.c_str(),
+                    RunHashCase(c, steps, nullptr, options.listener));
         std::fflush(stdout);
     }
     return 0;
