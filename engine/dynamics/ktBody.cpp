@@ -380,9 +380,10 @@ void ktBody::SetTransform(const ktVec2& position, float angle)
 
 void ktBody::SetActive(bool flag)
 {
-    // Not refused by the lock, but the narrow phase would walk contacts this frees.
+    // Refused while locked, as creation and destruction are: it frees contacts that the step may
+    // be walking (the island being reported, the continuous pass's candidates).
     ktAssert(!IsWorldLocked(), "SetActive is not called from inside a step");
-    if (flag == IsActive())
+    if (IsWorldLocked() || flag == IsActive())
     {
         return;
     }

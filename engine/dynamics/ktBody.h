@@ -101,6 +101,8 @@ public:
     void SetTransform(const ktVec2& position, float angle);
 
     /// Adds the body to collision and simulation or removes it (with its proxies and contacts).
+    /// Refused while the world is locked (a contract in debug builds; release builds leave the
+    /// body as it is).
     void SetActive(bool flag);
 
     /// Sets or clears fixed rotation and recomputes the mass. The angular velocity is kept.

@@ -32,6 +32,7 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_listener = listener;
     m_contactSolver = nullptr;
     m_jointOrderBuilder = nullptr;
+    m_gravity = nullptr;
 
     m_bodies = allocator->AllocateArray<ktBody*>(bodyCapacity);
     m_contacts = allocator->AllocateArray<ktContact*>(contactCapacity);
@@ -66,7 +67,7 @@ ktIsland::~ktIsland()
 
 // -------------------------------------------------------------------------------- discrete solve
 
-void ktIsland::BeginStep(const ktTimeStep& step, const ktVec2& gravity,
+void ktIsland::BeginStep(const ktTimeStep& step, const ktVec2* gravity,
                          ktContactSolver* contactSolver, ktSolverOrder* jointOrder)
 {
     Clear();
@@ -143,8 +144,13 @@ void ktIsland::EndIsland(ktProfile* profile)
     profile->solveInit += timer.GetMilliseconds();
 }
 
-void ktIsland::SolveStep(ktProfile* profile, bool allowSleep)
+void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep)
 {
+    if (m_islandCount == 0)
+    {
+        return;
+    }
+
     ktTimer timer;
 
     ktSolverData solverData;
@@ -181,11 +187,16 @@ void ktIsland::SolveStep(ktProfile* profile, bool allowSleep)
     {
         const ktIslandRange& range = m_ranges[r];
         Report(m_contactSolver->m_velocityConstraints, range.contactBegin, range.contactEnd);
-        if (allowSleep)
+        if (*allowSleep)
         {
             Sleep(range, m_solved[r]);
         }
     }
+
+    m_contactSolver->Clear();
+    m_jointOrderBuilder->Restart(m_bodyCount);
+    Clear();
+    m_islandCount = 0;
 }
 
 void ktIsland::SolvePositions(const ktSolverData& solverData)
@@ -235,6 +246,7 @@ void ktIsland::SolvePositions(const ktSolverData& solverData)
 void ktIsland::IntegrateVelocities(const ktIslandRange& range)
 {
     float h = m_step.dt;
+    ktVec2 gravity = *m_gravity;
 
     // The sweep's start is the start of the step for the continuous pass.
     for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
@@ -250,7 +262,7 @@ void ktIsland::IntegrateVelocities(const ktIslandRange& range)
 
         if (b->m_type == kt_dynamicBody)
         {
-            v += h * (b->m_gravityScale * m_gravity + b->m_invMass * b->m_force);
+            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
             w += h * b->m_invI * b->m_torque;
 
             // Damping by 1 - h c, the first-order approximation of exp(-h c), clamped so that a

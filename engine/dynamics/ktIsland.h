@@ -67,8 +67,8 @@ public:
 
     /// Starts the islands of a discrete step. The contact solver (room for every contact, on the
     /// record's slots) and the joint order (room for every joint) are the caller's, allocated after
-    /// the record and destroyed before it.
-    void BeginStep(const ktTimeStep& step, const ktVec2& gravity, ktContactSolver* contactSolver,
+    /// the record and destroyed before it. Gravity is read as each island closes.
+    void BeginStep(const ktTimeStep& step, const ktVec2* gravity, ktContactSolver* contactSolver,
                    ktSolverOrder* jointOrder);
 
     /// Closes the island added since the last EndIsland: integrates its velocities and
@@ -77,10 +77,12 @@ public:
     /// initialisation time is added to profile->solveInit.
     void EndIsland(ktProfile* profile);
 
-    /// Solves the islands of the step: velocity iterations, position integration, position
-    /// iterations until each island converges, then, island by island, PostSolve and sleep for
-    /// the islands whose bodies have all rested long enough. The phase times are added to profile.
-    void SolveStep(ktProfile* profile, bool allowSleep);
+    /// Solves the islands closed since BeginStep or the last SolveStep: velocity iterations,
+    /// position integration, position iterations until each island converges, then, island by
+    /// island, PostSolve and, where *allowSleep (read after the island's PostSolve) permits, sleep
+    /// for the islands whose bodies have all rested long enough. Then empties the record, so that
+    /// the step's further islands may follow. The phase times are added to profile.
+    void SolveStep(ktProfile* profile, const bool* allowSleep);
 
     /// Resolves one time-of-impact event: moves the two event bodies (island indices toiIndexA and
     /// toiIndexB) out of overlap, then lets the whole island move for the rest of the step.
@@ -121,7 +123,7 @@ public:
     int* m_jointOrder;   ///< joint indices in visiting order
 
     ktTimeStep m_step;
-    ktVec2 m_gravity;
+    const ktVec2* m_gravity;
     ktContactSolver* m_contactSolver;
     ktSolverOrder* m_jointOrderBuilder;
 

@@ -8,6 +8,17 @@ ktSolverOrder::ktSolverOrder(int slotCount, int capacity, ktStackAllocator* allo
     m_allocator = allocator;
     m_slotLevel = allocator->AllocateArray<int>(slotCount);
     m_level = allocator->AllocateArray<int>(capacity);
+    Restart(slotCount);
+}
+
+ktSolverOrder::~ktSolverOrder()
+{
+    m_allocator->Free(m_level);
+    m_allocator->Free(m_slotLevel);
+}
+
+void ktSolverOrder::Restart(int slotCount)
+{
     for (int i = 0; i < slotCount; ++i)
     {
         m_slotLevel[i] = 0;
@@ -15,12 +26,6 @@ ktSolverOrder::ktSolverOrder(int slotCount, int capacity, ktStackAllocator* allo
     m_count = 0;
     m_floor = 0;
     m_levelCount = 0;
-}
-
-ktSolverOrder::~ktSolverOrder()
-{
-    m_allocator->Free(m_level);
-    m_allocator->Free(m_slotLevel);
 }
 
 void ktSolverOrder::Add(int slotA, int slotB)

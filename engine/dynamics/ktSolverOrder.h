@@ -27,6 +27,10 @@ public:
     ktSolverOrder(const ktSolverOrder&) = delete;
     ktSolverOrder& operator=(const ktSolverOrder&) = delete;
 
+    /// Forgets every constraint, for a new pass whose constraints act on slots [0, slotCount)
+    /// again; costs the slots used, not the capacity.
+    void Restart(int slotCount);
+
     /// The next constraint, acting on slots slotA and slotB (which may be equal).
     void Add(int slotA, int slotB);
 

@@ -526,6 +526,12 @@ void ktAddIsland(ktBody* seed, ktBody** stack, ktIsland* island)
 
 } // namespace
 
+bool ktWorld::SolvesIslandByIsland() const
+{
+    const ktContactListener* listener = m_contactManager.m_contactListener;
+    return listener != nullptr && listener != &kt_defaultListener;
+}
+
 void ktWorld::Solve(const ktTimeStep& step)
 {
     m_profile.solveInit = 0.0f;
@@ -578,7 +584,8 @@ void ktWorld::Solve(const ktTimeStep& step)
         ktContactSolver contactSolver(step, contactCount, slotCount, island.m_positions,
                                       island.m_velocities, &m_stackAllocator);
         ktSolverOrder jointOrder(slotCount, m_jointCount, &m_stackAllocator);
-        island.BeginStep(step, m_gravity, &contactSolver, &jointOrder);
+        island.BeginStep(step, &m_gravity, &contactSolver, &jointOrder);
+        bool islandByIsland = SolvesIslandByIsland();
         for (ktBody* seed = m_bodyList; seed; seed = seed->m_next)
         {
             if (seed->m_flags & ktBody::e_islandFlag)
@@ -617,9 +624,15 @@ void ktWorld::Solve(const ktTimeStep& step)
                     island.m_contacts[i]->m_flags &= ~ktContact::e_islandFlag;
                 }
             }
+
+            // The island's PostSolve comes before the next island is searched.
+            if (islandByIsland && range.contactBegin < range.contactEnd)
+            {
+                island.SolveStep(&m_profile, &m_allowSleep);
+            }
         }
 
-        island.SolveStep(&m_profile, m_allowSleep);
+        island.SolveStep(&m_profile, &m_allowSleep);
     }
 
     m_stackAllocator.Free(stack);

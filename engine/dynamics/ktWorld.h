@@ -186,6 +186,15 @@ private:
     /// pass's reset.
     void SynchronizeMovedFixtures(bool prepareTOI);
 
+    /// Whether the discrete solve must report each island before it searches the next. An
+    /// application's PostSolve may change what a later island of the step sees (wake, push or
+    /// move bodies, change gravity or the sleep setting), so with a contact listener of the
+    /// application's each island that has contacts is solved and reported before the search goes
+    /// on, exactly as if the islands were solved one by one. Without one nothing can tell the
+    /// difference, and the step gathers all its islands and solves them together. Islands
+    /// without contacts report nothing, so they are always gathered with the next.
+    bool SolvesIslandByIsland() const;
+
     /// The continuous pass: earliest impacts first, in small sub-step islands.
     void SolveTOI(const ktTimeStep& step);
 

@@ -64,7 +64,9 @@ public:
         (void)oldManifold;
     }
 
-    /// After the solver, with the impulses it applied.
+    /// After the solver, with the impulses it applied. The islands of a step are searched and
+    /// solved one after another, each after the PostSolve of the one before, so what this changes
+    /// (a wake-up, an impulse, gravity, the sleep setting) reaches the later islands of the step.
     virtual void PostSolve(ktContact* contact, const ktContactImpulse* impulse)
     {
         (void)contact;

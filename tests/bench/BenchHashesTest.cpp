@@ -68,6 +68,31 @@ TEST(BenchHashes, SameWorldTwiceGivesTheSameState)
     EXPECT_EQ(RunHashCase(pyramid, 300), RunHashCase(pyramid, 300));
 }
 
+// A world with a PostSolve listener of its own solves island by island, each island reported
+// before the next is searched; the worlds' bits must be those of the gathered solve. The pyramids
+// stand as 20 islands on one ground; the sleeping pyramid, run until it sleeps, covers the sleep
+// path. (Every scene of the determinism test steps with a listener too.)
+TEST(BenchHashes, SolvingIslandByIslandKeepsTheState)
+{
+    const struct
+    {
+        const char* label;
+        int steps;
+    } cases[] = {{"pyramids", 40}, {"pyramid sleeping", 400}};
+    for (const auto& c : cases)
+    {
+        for (const HashCase& hashCase : HashCases(AllBenchWorlds()))
+        {
+            if (hashCase.label == c.label)
+            {
+                EXPECT_EQ(Hex(RunHashCase(hashCase, c.steps, nullptr, true)),
+                          Hex(RunHashCase(hashCase, c.steps)))
+                    << c.label;
+            }
+        }
+    }
+}
+
 TEST(BenchHashes, EveryWorldMatchesItsRecordedState)
 {
     for (const HashCase& c : HashCases(AllBenchWorlds()))

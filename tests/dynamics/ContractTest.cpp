@@ -94,6 +94,22 @@ TEST(ContractDeathTest, BrokenContractsStopWithTheirName)
              tree.DestroyProxy(id);
              tree.DestroyProxy(id);
          }},
+        {"SetActive is not called from inside a step",
+         []
+         {
+             struct Deactivate : ktContactListener
+             {
+                 void PostSolve(ktContact* contact, const ktContactImpulse*) override
+                 {
+                     contact->GetFixtureA()->GetBody()->SetActive(false);
+                 }
+             } listener;
+             ktWorld world(ktVec2(0.0f, -10.0f));
+             kttest::CreateGroundEdge(&world);
+             kttest::CreateBox(&world, kt_dynamicBody, ktVec2(0.0f, 0.5f), 0.5f, 0.5f);
+             world.SetContactListener(&listener);
+             kttest::StepWorld(&world, 1);
+         }},
     };
     for (const Case& c : cases)
     {

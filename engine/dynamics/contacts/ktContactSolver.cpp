@@ -110,6 +110,7 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
     m_count = 0;
     m_capacity = capacity;
     m_bodyCapacity = bodyCapacity;
+    m_slotCount = 0;
     m_positionConstraints = m_allocator->AllocateArray<ktContactPositionConstraint>(capacity);
     m_velocityConstraints = m_allocator->AllocateArray<ktContactVelocityConstraint>(capacity);
     m_order = m_allocator->AllocateArray<int>(capacity);
@@ -193,6 +194,8 @@ int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
         pc->radiusB = shapeB->m_radius;
         pc->type = manifold->type;
         pc->island = island;
+
+        m_slotCount = ktMax(m_slotCount, ktMax(pc->indexA, pc->indexB) + 1);
 
         for (int j = 0; j < pointCount; ++j)
         {
@@ -280,7 +283,7 @@ int ktPlanPass(const int* order, const int* levels, int count, LaneClass laneCla
 
 void ktContactSolver::Order()
 {
-    ktSolverOrder order(m_bodyCapacity, m_count, m_allocator);
+    ktSolverOrder order(m_slotCount, m_count, m_allocator);
     for (int i = 0; i < m_count; ++i)
     {
         order.Add(m_velocityConstraints[i].indexA, m_velocityConstraints[i].indexB);
@@ -296,6 +299,15 @@ void ktContactSolver::Order()
             return pcs[i].pointCount != 2 ? -1 : pcs[i].type == ktManifold::e_faceA ? 0 : 1;
         },
         m_positionPlan, m_positionGroups);
+}
+
+void ktContactSolver::Clear()
+{
+    // The rotation cache stays: an entry is right for any body at its angle.
+    m_count = 0;
+    m_slotCount = 0;
+    m_planCount = -1;
+    m_positionPlanCount = 0;
 }
 
 void ktContactSolver::BuildPlan()

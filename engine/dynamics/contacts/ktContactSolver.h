@@ -134,6 +134,9 @@ public:
     /// Builds the visiting order of the passes; after the last AddContacts, before the passes.
     void Order();
 
+    /// Forgets every constraint, for constraints of other islands on the same body slots.
+    void Clear();
+
     /// World-space anchors, effective masses, restitution targets and the two-point block matrix
     /// of constraints [begin, end), or of all.
     void InitializeVelocityConstraints(int begin, int end);
@@ -195,6 +198,7 @@ public:
     int m_count;
     int m_capacity;
     int m_bodyCapacity;
+    int m_slotCount; ///< body slots [0, m_slotCount) hold the constraints' bodies
 };
 
 #endif
