@@ -4,6 +4,7 @@
 #define KT_TIME_STEP_H
 
 #include "../foundation/ktMath.h"
+#include "ktSolverOrder.h"
 
 /// Timings of the last world step, in milliseconds. The solve sub-phases are summed over islands.
 struct ktProfile
@@ -29,6 +30,7 @@ struct ktTimeStep
     int velocityIterations;
     int positionIterations;
     bool warmStarting;
+    ktConstraintOrder constraintOrder; ///< how the contact passes order their constraints
 };
 
 /// A body's centre of mass and angle, indexed by the body's island index.

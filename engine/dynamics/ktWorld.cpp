@@ -36,6 +36,7 @@ ktWorld::ktWorld(const ktVec2& gravity)
     m_jointCount = 0;
 
     m_warmStarting = true;
+    m_constraintOrder = kt_islandOrder;
     m_continuousPhysics = true;
     m_subStepping = false;
 
@@ -363,6 +364,7 @@ void ktWorld::Step(float dt, int velocityIterations, int positionIterations)
     }
     step.dtRatio = m_inv_dt0 * dt;
     step.warmStarting = m_warmStarting;
+    step.constraintOrder = m_constraintOrder;
 
     {
         ktTimer timer;
@@ -545,20 +547,15 @@ void ktWorld::Solve(const ktTimeStep& step)
     // island by island, so that the pass finds them clear as its own reset would leave them.
     bool prepareTOI = m_continuousPhysics;
 
-    // Sized for the worst case, so adding can never overflow: every body in the record, plus a
-    // slot for a static body in each island it touches, which a contact or a joint links it to;
-    // at most one island per body.
-    int contactCount = m_contactManager.m_contactCount;
-    int slotCount = m_bodyCount + contactCount + m_jointCount;
-    ktIsland island(slotCount, contactCount, m_jointCount, m_bodyCount, &m_stackAllocator,
-                    m_contactManager.m_contactListener);
-
-    for (ktBody* b = m_bodyList; b; b = b->m_next)
-    {
-        b->m_flags &= ~ktBody::e_islandFlag;
-    }
+    // The record is sized to what the search can add, so adding can never overflow: only touching
+    // enabled contacts join an island; every body takes a slot, and a static body one more in each
+    // island it touches, which a touching contact or a joint on it links it to; at most one island
+    // per body. Contacts that are not touching (most of a pile's) take no room.
+    const uint32_t solverFlags = ktContact::e_touchingFlag | ktContact::e_enabledFlag;
+    int contactCount = 0;
     for (ktContact* c = m_contactManager.m_contactList; c; c = c->m_next)
     {
+        contactCount += (c->m_flags & solverFlags) == solverFlags ? 1 : 0;
         if (prepareTOI)
         {
             ktResetTOIState(c);
@@ -568,6 +565,25 @@ void ktWorld::Solve(const ktTimeStep& step)
             c->m_flags &= ~ktContact::e_islandFlag;
         }
     }
+    int slotCount = m_bodyCount;
+    for (ktBody* b = m_bodyList; b; b = b->m_next)
+    {
+        b->m_flags &= ~ktBody::e_islandFlag;
+        if (b->m_type != kt_staticBody)
+        {
+            continue;
+        }
+        for (ktContactEdge* ce = b->m_contactList; ce; ce = ce->next)
+        {
+            slotCount += (ce->contact->m_flags & solverFlags) == solverFlags ? 1 : 0;
+        }
+        for (ktJointEdge* je = b->m_jointList; je; je = je->next)
+        {
+            ++slotCount;
+        }
+    }
+    ktIsland island(slotCount, contactCount, m_jointCount, m_bodyCount, &m_stackAllocator,
+                    m_contactManager.m_contactListener);
     m_toiStateReset = prepareTOI;
     m_toiResetHead = m_contactManager.m_contactList;
 
@@ -970,6 +986,7 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
         subStep.positionIterations = 20;
         subStep.velocityIterations = step.velocityIterations;
         subStep.warmStarting = false;
+        subStep.constraintOrder = step.constraintOrder;
         island.SolveTOI(subStep, bA->m_islandIndex, bB->m_islandIndex);
 
         // The moved bodies invalidate the cached times of all their contacts.

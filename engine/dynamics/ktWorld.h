@@ -123,6 +123,8 @@ public:
     int GetBodyCount() const { return m_bodyCount; }
     int GetJointCount() const { return m_jointCount; }
     int GetContactCount() const { return m_contactManager.m_contactCount; }
+    /// The most bytes a step's temporaries have held at once so far.
+    int GetStackPeak() const { return m_stackAllocator.GetMaxAllocation(); }
 
     /// Switching sleep off wakes every body.
     void SetAllowSleeping(bool flag);
@@ -130,6 +132,12 @@ public:
 
     void SetWarmStarting(bool flag) { m_warmStarting = flag; }
     bool GetWarmStarting() const { return m_warmStarting; }
+    /// How the contact passes order their constraints: kt_islandOrder (the default) keeps, for
+    /// each body, the order the island search found its contacts in; kt_colourOrder solves far
+    /// more contacts side by side in another Gauss-Seidel order (see ktSolverOrder). Each gives
+    /// its own bits.
+    void SetConstraintOrder(ktConstraintOrder order) { m_constraintOrder = order; }
+    ktConstraintOrder GetConstraintOrder() const { return m_constraintOrder; }
     void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }
     bool GetContinuousPhysics() const { return m_continuousPhysics; }
     /// With sub-stepping the continuous pass resolves one event per step.
@@ -237,6 +245,7 @@ private:
     float m_inv_dt0;
 
     bool m_warmStarting;
+    ktConstraintOrder m_constraintOrder;
     bool m_continuousPhysics;
     bool m_subStepping;
 

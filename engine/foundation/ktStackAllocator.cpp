@@ -38,14 +38,15 @@ ktStackAllocator::~ktStackAllocator()
 
 void ktStackAllocator::GrowSpill()
 {
-    // The spill arena never holds more than is outstanding, so the peak always suffices; half as
-    // much again keeps a slowly growing world from resizing it step after step.
+    // The spill arena never holds more than is outstanding, so the peak always suffices; an
+    // eighth more keeps a slowly growing world from resizing it step after step without reserving
+    // much that a steady world never touches.
     if (m_spill)
     {
         ktFree(m_spill);
     }
     m_spillCapacity =
-        m_maxAllocation + m_maxAllocation / 2 + kt_maxStackEntries * kt_blockAlignment;
+        m_maxAllocation + m_maxAllocation / 8 + kt_maxStackEntries * kt_blockAlignment;
     m_spill = static_cast<char*>(ktAlloc(m_spillCapacity));
     m_spillTooSmall = false;
 }

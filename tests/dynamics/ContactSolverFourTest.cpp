@@ -1,6 +1,7 @@
 // The four-lane velocity iteration and position pass against the scalar ones, constraint by
-// constraint: on seeded random two-point constraints they must give the scalar bits in every lane,
-// through every case of the block solver and both manifold types.
+// constraint: on seeded random one- and two-point constraints they must give the scalar bits in
+// every lane, through every case of the block solver and every manifold type, also when lanes
+// share a body that does not move (the colour order groups contacts on one ground together).
 #include "dynamics/contacts/ktContactSolver.h"
 #include "dynamics/contacts/ktContactSolverFour.h"
 
@@ -29,7 +30,11 @@ private:
     std::mt19937 m_rng;
 };
 
-ktContactVelocityConstraint RandomConstraint(Random* r, int indexA, int indexB)
+// Body slots of a trial: two per lane, and one more for a body without mass that lanes share.
+constexpr int kSlots = 9;
+constexpr int kSharedFixedSlot = 8;
+
+ktContactVelocityConstraint RandomConstraint(Random* r, int indexA, int indexB, int pointCount)
 {
     ktContactVelocityConstraint vc;
     std::memset(&vc, 0, sizeof vc);
@@ -41,12 +46,16 @@ ktContactVelocityConstraint RandomConstraint(Random* r, int indexA, int indexB)
     bool staticA = r->Chance(0.2f);
     vc.invMassA = staticA ? 0.0f : r->Uniform(0.1f, 2.0f);
     vc.invIA = staticA ? 0.0f : r->Uniform(0.1f, 6.0f);
+    if (staticA && r->Chance(0.5f))
+    {
+        vc.indexA = kSharedFixedSlot;
+    }
     vc.invMassB = r->Uniform(0.1f, 2.0f);
     vc.invIB = r->Uniform(0.1f, 6.0f);
     vc.friction = r->Uniform(0.0f, 1.0f);
     vc.restitution = 0.0f;
     vc.tangentSpeed = r->Chance(0.2f) ? r->Uniform(-2.0f, 2.0f) : 0.0f;
-    vc.pointCount = 2;
+    vc.pointCount = pointCount;
     for (ktVelocityConstraintPoint& p : vc.points)
     {
         p.rA.Set(r->Uniform(-1.0f, 1.0f), r->Uniform(-1.0f, 1.0f));
@@ -75,9 +84,11 @@ TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
 {
     Random r(424242u);
     int caseCount[4] = {0, 0, 0, 0}; // both points push, only the first, only the second, neither
-    for (int trial = 0; trial < 3000; ++trial)
+    int onePointCount[2] = {0, 0};   // one point: pushing, not
+    for (int trial = 0; trial < 4000; ++trial)
     {
-        ktVelocity velocities[8];
+        const int pointCount = trial % 4 == 3 ? 1 : 2;
+        ktVelocity velocities[kSlots];
         for (ktVelocity& v : velocities)
         {
             v.v.Set(r.Uniform(-5.0f, 5.0f), r.Uniform(-5.0f, 5.0f));
@@ -86,10 +97,10 @@ TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
         ktContactVelocityConstraint lanes[4];
         for (int l = 0; l < 4; ++l)
         {
-            lanes[l] = RandomConstraint(&r, 2 * l, 2 * l + 1);
+            lanes[l] = RandomConstraint(&r, 2 * l, 2 * l + 1, pointCount);
         }
 
-        ktVelocity scalarVelocities[8];
+        ktVelocity scalarVelocities[kSlots];
         std::memcpy(scalarVelocities, velocities, sizeof velocities);
         ktContactVelocityConstraint scalarLanes[4];
         std::memcpy(scalarLanes, lanes, sizeof lanes);
@@ -113,6 +124,11 @@ TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
                 << "trial " << trial << " lane " << l;
             float n1 = lanes[l].points[0].normalImpulse;
             float n2 = lanes[l].points[1].normalImpulse;
+            if (pointCount == 1)
+            {
+                ++onePointCount[n1 > 0.0f ? 0 : 1];
+                continue;
+            }
             ++caseCount[n1 > 0.0f ? (n2 > 0.0f ? 0 : 1) : (n2 > 0.0f ? 2 : 3)];
         }
     }
@@ -120,10 +136,12 @@ TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
     {
         EXPECT_GT(caseCount[c], 50) << "case " << c << " barely exercised";
     }
+    EXPECT_GT(onePointCount[0], 200) << "one point: too few pushing lanes";
+    EXPECT_GT(onePointCount[1], 200) << "one point: too few separating lanes";
 }
 
 ktContactPositionConstraint RandomPositionConstraint(Random* r, int indexA, int indexB,
-                                                     ktManifold::Type type)
+                                                     ktManifold::Type type, int pointCount)
 {
     ktContactPositionConstraint pc;
     std::memset(&pc, 0, sizeof pc);
@@ -132,6 +150,10 @@ ktContactPositionConstraint RandomPositionConstraint(Random* r, int indexA, int 
     bool staticA = r->Chance(0.2f);
     pc.invMassA = staticA ? 0.0f : r->Uniform(0.1f, 2.0f);
     pc.invIA = staticA ? 0.0f : r->Uniform(0.1f, 6.0f);
+    if (staticA && r->Chance(0.5f))
+    {
+        pc.indexA = kSharedFixedSlot;
+    }
     pc.invMassB = r->Uniform(0.1f, 2.0f);
     pc.invIB = r->Uniform(0.1f, 6.0f);
     pc.localCenterA.Set(r->Uniform(-0.5f, 0.5f), r->Uniform(-0.5f, 0.5f));
@@ -145,21 +167,32 @@ ktContactPositionConstraint RandomPositionConstraint(Random* r, int indexA, int 
     }
     pc.type = type;
     pc.radiusA = r->Chance(0.5f) ? 0.01f : 0.0f;
-    pc.radiusB = 0.01f;
-    pc.pointCount = 2;
+    pc.radiusB = type == ktManifold::e_circles ? r->Uniform(0.5f, 1.5f) : 0.01f;
+    pc.pointCount = pointCount;
     return pc;
 }
 
 TEST(ContactSolverFour, PositionPassGivesTheScalarBitsInEveryLane)
 {
-    Random r(777u);
-    int corrected = 0;
-    for (int trial = 0; trial < 2000; ++trial)
+    // Every manifold type with every point count it has.
+    const struct
     {
-        ktManifold::Type type = r.Chance(0.5f) ? ktManifold::e_faceA : ktManifold::e_faceB;
-        ktPosition positions[8];
-        ktBodyRotation rotations[8];
-        for (int i = 0; i < 8; ++i)
+        ktManifold::Type type;
+        int pointCount;
+    } kinds[] = {{ktManifold::e_faceA, 2},
+                 {ktManifold::e_faceB, 2},
+                 {ktManifold::e_faceA, 1},
+                 {ktManifold::e_faceB, 1},
+                 {ktManifold::e_circles, 1}};
+    Random r(777u);
+    int corrected[5] = {};
+    for (int trial = 0; trial < 5000; ++trial)
+    {
+        const int kind = trial % 5;
+        ktManifold::Type type = kinds[kind].type;
+        ktPosition positions[kSlots];
+        ktBodyRotation rotations[kSlots];
+        for (int i = 0; i < kSlots; ++i)
         {
             positions[i].c.Set(r.Uniform(-2.0f, 2.0f), r.Uniform(-2.0f, 2.0f));
             positions[i].a = r.Uniform(-4.0f, 4.0f);
@@ -172,13 +205,13 @@ TEST(ContactSolverFour, PositionPassGivesTheScalarBitsInEveryLane)
         bool skip[4];
         for (int l = 0; l < 4; ++l)
         {
-            lanes[l] = RandomPositionConstraint(&r, 2 * l, 2 * l + 1, type);
+            lanes[l] = RandomPositionConstraint(&r, 2 * l, 2 * l + 1, type, kinds[kind].pointCount);
             skip[l] = r.Chance(0.15f);
         }
 
-        ktPosition scalarPositions[8];
+        ktPosition scalarPositions[kSlots];
         std::memcpy(scalarPositions, positions, sizeof positions);
-        ktBodyRotation scalarRotations[8];
+        ktBodyRotation scalarRotations[kSlots];
         std::memcpy(scalarRotations, rotations, sizeof rotations);
 
         const ktContactPositionConstraint* const four[4] = {lanes + 0, lanes + 1, lanes + 2,
@@ -197,12 +230,15 @@ TEST(ContactSolverFour, PositionPassGivesTheScalarBitsInEveryLane)
             float wideMin = ktMin(ktMin(0.0f, separations[0][l]), separations[1][l]);
             ASSERT_EQ(0, std::memcmp(&scalarMin, &wideMin, sizeof wideMin))
                 << "trial " << trial << " lane " << l;
-            corrected += scalarMin < -kt_linearSlop ? 1 : 0;
+            corrected[kind] += scalarMin < -kt_linearSlop ? 1 : 0;
         }
         ASSERT_EQ(0, std::memcmp(positions, scalarPositions, sizeof positions))
             << "trial " << trial;
     }
-    EXPECT_GT(corrected, 1000) << "too few lanes needed a correction";
+    for (int kind = 0; kind < 5; ++kind)
+    {
+        EXPECT_GT(corrected[kind], 400) << "kind " << kind << ": too few lanes needed a correction";
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@ ktTimeStep MakeStep(bool warmStarting, float dtRatio = 1.0f)
     step.velocityIterations = 8;
     step.positionIterations = 3;
     step.warmStarting = warmStarting;
+    step.constraintOrder = kt_colourOrder;
     return step;
 }
 

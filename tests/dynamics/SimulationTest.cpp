@@ -3,6 +3,7 @@
 // absence of heap traffic in a steady step.
 #include "WorldTestUtil.h"
 
+#include "dynamics/contacts/ktContactSolver.h"
 #include "dynamics/ktTimeStep.h"
 #include "foundation/ktSettings.h"
 #include "foundation/ktStackAllocator.h"
@@ -188,6 +189,35 @@ TEST(Simulation, TwentyRowPyramidStandsAndSleeps)
             EXPECT_FALSE(b->IsAwake()) << "box " << index;
         }
     }
+}
+
+// Both constraint orders stack the pyramid and put it to sleep; the colour order's top box rests
+// where the island order's does.
+TEST(Simulation, ColourOrderStacksAndSleepsLikeTheIslandOrder)
+{
+    float topHeight[2];
+    for (ktConstraintOrder order : {kt_islandOrder, kt_colourOrder})
+    {
+        ktWorld world(ktVec2(0.0f, -10.0f));
+        world.SetConstraintOrder(order);
+        CreateGroundEdge(&world);
+        std::vector<ktBody*> boxes = CreatePyramid(&world, 20);
+        std::vector<ktVec2> starts;
+        for (ktBody* b : boxes)
+        {
+            starts.push_back(b->GetPosition());
+        }
+        StepWorld(&world, 600);
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            EXPECT_NEAR(boxes[i]->GetPosition().x, starts[i].x, 0.15f) << "box " << i;
+            EXPECT_NEAR(boxes[i]->GetAngle(), 0.0f, 0.05f) << "box " << i;
+            EXPECT_FALSE(boxes[i]->IsAwake()) << "box " << i;
+        }
+        topHeight[order] = boxes.back()->GetPosition().y;
+    }
+    EXPECT_NEAR(topHeight[kt_colourOrder], topHeight[kt_islandOrder], 0.05f);
+    EXPECT_GT(topHeight[kt_colourOrder], 19.0f);
 }
 
 // ------------------------------------------------------------------------------------ continuous
@@ -427,6 +457,33 @@ TEST(Simulation, SteadyStepTakesNothingFromTheHeap)
     EXPECT_EQ(ktAllocCount, before);
     // Still busy: the steps did real work.
     EXPECT_GT(world.GetContactCount(), 30);
+}
+
+TEST(Simulation, StepScratchIsSizedByTouchingContactsNotByAllContacts)
+{
+    // A floating grid of circles 0.05 apart: every neighbour's fat box overlaps, so contacts
+    // abound, but no two shapes touch, so the solver has nothing to hold.
+    ktWorld world(ktVec2(0.0f, 0.0f));
+    world.SetAllowSleeping(false);
+    for (int i = 0; i < 20; ++i)
+    {
+        for (int j = 0; j < 20; ++j)
+        {
+            CreateCircle(&world, kt_dynamicBody, ktVec2(0.55f * i, 0.55f * j), 0.25f, 1.0f, 0.0f,
+                         0.0f);
+        }
+    }
+    StepWorld(&world, 3);
+    const int contacts = world.GetContactCount();
+    ASSERT_GT(contacts, 1000);
+    for (const ktContact* c = world.GetContactList(); c; c = c->GetNext())
+    {
+        ASSERT_FALSE(c->IsTouching());
+    }
+    // Room for a constraint per contact would alone be this much.
+    const size_t perContact =
+        sizeof(ktContactVelocityConstraint) + sizeof(ktContactPositionConstraint);
+    EXPECT_LT(static_cast<size_t>(world.GetStackPeak()), contacts * perContact / 8);
 }
 
 TEST(Simulation, SteadyStepOfTwentyPyramidsTakesNothingFromTheHeap)

@@ -231,10 +231,13 @@ int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
 namespace
 {
 
+// The lane classes of a pass: constraints the four-lane kernels take together.
+constexpr int kt_laneClassCount = 6;
+
 // Lays a pass out from the visiting order: within each level the constraints of one lane class
-// (laneClass(i) is 0 or 1; -1 for none) four at a time as groups, the rest one by one; within a
-// level any order gives the same bits. Writes plan entries (a constraint index, or -1 - g for group
-// g, whose constraints are groups[4g .. 4g + 3]) and returns their number.
+// (laneClass(i) in [0, kt_laneClassCount); -1 for none) four at a time as groups, the rest one by
+// one; within a level any order gives the same bits. Writes plan entries (a constraint index, or -1
+// - g for group g, whose constraints are groups[4g .. 4g + 3]) and returns their number.
 template <typename LaneClass>
 int ktPlanPass(const int* order, const int* levels, int count, LaneClass laneClass, int* plan,
                int* groups)
@@ -245,8 +248,8 @@ int ktPlanPass(const int* order, const int* levels, int count, LaneClass laneCla
     while (k < count)
     {
         int level = levels[k];
-        int pending[2][4];
-        int pendingCount[2] = {0, 0};
+        int pending[kt_laneClassCount][4];
+        int pendingCount[kt_laneClassCount] = {};
         for (; k < count && levels[k] == level; ++k)
         {
             int i = order[k];
@@ -268,7 +271,7 @@ int ktPlanPass(const int* order, const int* levels, int count, LaneClass laneCla
                 pendingCount[lane] = 0;
             }
         }
-        for (int lane = 0; lane < 2; ++lane)
+        for (int lane = 0; lane < kt_laneClassCount; ++lane)
         {
             for (int l = 0; l < pendingCount[lane]; ++l)
             {
@@ -283,20 +286,29 @@ int ktPlanPass(const int* order, const int* levels, int count, LaneClass laneCla
 
 void ktContactSolver::Order()
 {
-    ktSolverOrder order(m_slotCount, m_count, m_allocator);
+    // A body without inverse mass or inertia keeps its state through every constraint on it, so
+    // it orders nothing: a shared ground does not serialise the contacts standing on it.
+    ktSolverOrder order(m_slotCount, m_count, m_allocator, m_step.constraintOrder);
     for (int i = 0; i < m_count; ++i)
     {
-        order.Add(m_velocityConstraints[i].indexA, m_velocityConstraints[i].indexB);
+        const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+        bool movesA = vc->invMassA > 0.0f || vc->invIA > 0.0f;
+        bool movesB = vc->invMassB > 0.0f || vc->invIB > 0.0f;
+        order.Add(movesA ? vc->indexA : -1, movesB ? vc->indexB : -1);
     }
+
     order.Write(m_order, m_levels);
     m_planCount = -1;
 
-    // Position constraints keep their point counts; a group holds one manifold type.
+    // Position constraints keep their point counts; a group holds one point count and one
+    // manifold type.
     const ktContactPositionConstraint* pcs = m_positionConstraints;
     m_positionPlanCount = ktPlanPass(
         m_order, m_levels, m_count,
         [pcs](int i) {
-            return pcs[i].pointCount != 2 ? -1 : pcs[i].type == ktManifold::e_faceA ? 0 : 1;
+            return pcs[i].pointCount < 1
+                       ? -1
+                       : 2 * static_cast<int>(pcs[i].type) + pcs[i].pointCount - 1;
         },
         m_positionPlan, m_positionGroups);
 }
@@ -314,8 +326,8 @@ void ktContactSolver::BuildPlan()
 {
     const ktContactVelocityConstraint* vcs = m_velocityConstraints;
     m_planCount = ktPlanPass(
-        m_order, m_levels, m_count, [vcs](int i) { return vcs[i].pointCount == 2 ? 0 : -1; },
-        m_plan, m_groups);
+        m_order, m_levels, m_count, [vcs](int i) { return vcs[i].pointCount - 1; }, m_plan,
+        m_groups);
 }
 
 // -------------------------------------------------------------------------- velocity constraints

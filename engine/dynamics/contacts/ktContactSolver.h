@@ -185,13 +185,14 @@ public:
     int* m_levels;               ///< the level of each entry of m_order
     ktBodyRotation* m_rotations; ///< one per body slot
     // The velocity iteration's plan: per entry a constraint index, or -1 - g for group g of four
-    // two-point constraints of one level (indices 4g .. 4g + 3 of m_groups), solved side by side.
+    // constraints of one level and one point count (indices 4g .. 4g + 3 of m_groups), solved side
+    // by side.
     // Built at the first iteration after the point counts are final.
     int* m_plan;
     int* m_groups;
     int m_planCount; ///< entries in m_plan; -1 while the plan is to be built
-    // The position pass's plan, in the same form, built with the order (groups hold one manifold
-    // type).
+    // The position pass's plan, in the same form, built with the order (groups also hold one
+    // manifold type).
     int* m_positionPlan;
     int* m_positionGroups;
     int m_positionPlanCount;

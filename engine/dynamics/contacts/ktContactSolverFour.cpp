@@ -238,6 +238,34 @@ void ktSolveNormalBlock(ktContactVelocityConstraint* const c[4], const ktMassesx
     p2->normalImpulse = ktSelect(solved, xy, ay);
 }
 
+// One normal point alone, as the scalar iteration solves a one-point constraint.
+void ktSolveNormalOne(const ktMassesx4& m, const ktVec2x4& normal, ktPointx4* p, ktBodyx4* A,
+                      ktBodyx4* B)
+{
+    ktFloat4 vn = ktDot(ktRelativeVelocity(*A, p->rA, *B, p->rB), normal);
+    ktFloat4 lambda = _mm_mul_ps(ktNeg(p->normalMass), _mm_sub_ps(vn, p->velocityBias));
+
+    // Accumulated impulses may only push; max_ps(a, b) is a > b ? a : b, as ktMax.
+    ktFloat4 newImpulse = _mm_max_ps(_mm_add_ps(p->normalImpulse, lambda), _mm_setzero_ps());
+    lambda = _mm_sub_ps(newImpulse, p->normalImpulse);
+    p->normalImpulse = newImpulse;
+
+    ktApplyImpulse(m, p->rA, p->rB, ktScale(lambda, normal), A, B);
+}
+
+// Writes point j's accumulated impulses back into the four constraints.
+void ktStoreImpulses(const ktPointx4& p, int j, ktContactVelocityConstraint* const c[4])
+{
+    alignas(16) float t[4], n[4];
+    _mm_store_ps(t, p.tangentImpulse);
+    _mm_store_ps(n, p.normalImpulse);
+    for (int l = 0; l < 4; ++l)
+    {
+        c[l]->points[j].tangentImpulse = t[l];
+        c[l]->points[j].normalImpulse = n[l];
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------- the iteration
@@ -263,26 +291,22 @@ void ktSolveVelocityFour(ktContactVelocityConstraint* const c[4], ktVelocity* ve
 
     ktBodyx4 A = ktLoadBodies(velocities, indexA);
     ktBodyx4 B = ktLoadBodies(velocities, indexB);
-    ktPointx4 p1 = ktLoadPoint(c, 0);
-    ktPointx4 p2 = ktLoadPoint(c, 1);
 
     // Friction first, then the normal, as in the scalar iteration.
+    ktPointx4 p1 = ktLoadPoint(c, 0);
     ktSolveFriction(m, tangent, tangentSpeed, friction, &p1, &A, &B);
-    ktSolveFriction(m, tangent, tangentSpeed, friction, &p2, &A, &B);
-    ktSolveNormalBlock(c, m, normal, &p1, &p2, &A, &B);
-
-    alignas(16) float t1[4], t2[4], n1[4], n2[4];
-    _mm_store_ps(t1, p1.tangentImpulse);
-    _mm_store_ps(t2, p2.tangentImpulse);
-    _mm_store_ps(n1, p1.normalImpulse);
-    _mm_store_ps(n2, p2.normalImpulse);
-    for (int l = 0; l < 4; ++l)
+    if (c[0]->pointCount == 2)
     {
-        c[l]->points[0].tangentImpulse = t1[l];
-        c[l]->points[1].tangentImpulse = t2[l];
-        c[l]->points[0].normalImpulse = n1[l];
-        c[l]->points[1].normalImpulse = n2[l];
+        ktPointx4 p2 = ktLoadPoint(c, 1);
+        ktSolveFriction(m, tangent, tangentSpeed, friction, &p2, &A, &B);
+        ktSolveNormalBlock(c, m, normal, &p1, &p2, &A, &B);
+        ktStoreImpulses(p2, 1, c);
     }
+    else
+    {
+        ktSolveNormalOne(m, normal, &p1, &A, &B);
+    }
+    ktStoreImpulses(p1, 0, c);
 
     ktStoreBodies(A, velocities, indexA);
     ktStoreBodies(B, velocities, indexB);
@@ -345,6 +369,16 @@ ktVec2x4 ktTransformPoint(const ktPosex4& pose, const ktVec2x4& localCenter, con
     return {_mm_add_ps(r.x, p.x), _mm_add_ps(r.y, p.y)};
 }
 
+// ktVec2::Normalize: a vector shorter than kt_epsilon (not NaN) is left as it is.
+ktVec2x4 ktNormalize(const ktVec2x4& v)
+{
+    ktFloat4 length = _mm_sqrt_ps(ktDot(v, v));
+    ktFloat4 scaled = _mm_cmpnlt_ps(length, _mm_set1_ps(kt_epsilon));
+    ktFloat4 invLength = _mm_div_ps(_mm_set1_ps(1.0f), length);
+    return {ktSelect(scaled, _mm_mul_ps(v.x, invLength), v.x),
+            ktSelect(scaled, _mm_mul_ps(v.y, invLength), v.y)};
+}
+
 } // namespace
 
 void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bool skip[4],
@@ -369,13 +403,14 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
                            ktGather(c, [](C k) { return k.localPoint.y; })};
     ktFloat4 radiusA = ktGather(c, [](C k) { return k.radiusA; });
     ktFloat4 radiusB = ktGather(c, [](C k) { return k.radiusB; });
-    bool faceA = c[0]->type == ktManifold::e_faceA;
+    ktManifold::Type type = c[0]->type;
+    int pointCount = c[0]->pointCount;
 
     ktPosex4 A = ktLoadPose(positions, indexA);
     ktPosex4 B = ktLoadPose(positions, indexB);
 
     const ktFloat4 zero = _mm_setzero_ps();
-    for (int j = 0; j < 2; ++j)
+    for (int j = 0; j < pointCount; ++j)
     {
         // A skipped lane's bodies are not touched, so looking their rotations up changes nothing
         // but the cache, which only ever holds what ktRotation::Set gives.
@@ -384,31 +419,47 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
 
         ktVec2x4 clipLocal = {ktGather(c, [j](C k) { return k.localPoints[j].x; }),
                               ktGather(c, [j](C k) { return k.localPoints[j].y; })};
-        ktVec2x4 normal, planePoint, clipPoint;
-        if (faceA)
+        ktVec2x4 normal, point;
+        ktFloat4 separation;
+        if (type == ktManifold::e_circles)
         {
-            normal = ktRotateVector(A, localNormal);
-            planePoint = ktTransformPoint(A, localCenterA, localPoint);
-            clipPoint = ktTransformPoint(B, localCenterB, clipLocal);
+            ktVec2x4 pointA = ktTransformPoint(A, localCenterA, localPoint);
+            ktVec2x4 pointB = ktTransformPoint(B, localCenterB, clipLocal);
+            ktVec2x4 gap = {_mm_sub_ps(pointB.x, pointA.x), _mm_sub_ps(pointB.y, pointA.y)};
+            normal = ktNormalize(gap);
+            const ktFloat4 half = _mm_set1_ps(0.5f);
+            point = {_mm_mul_ps(half, _mm_add_ps(pointA.x, pointB.x)),
+                     _mm_mul_ps(half, _mm_add_ps(pointA.y, pointB.y))};
+            separation = _mm_sub_ps(_mm_sub_ps(ktDot(gap, normal), radiusA), radiusB);
         }
         else
         {
-            normal = ktRotateVector(B, localNormal);
-            planePoint = ktTransformPoint(B, localCenterB, localPoint);
-            clipPoint = ktTransformPoint(A, localCenterA, clipLocal);
-        }
-        ktVec2x4 gap = {_mm_sub_ps(clipPoint.x, planePoint.x),
-                        _mm_sub_ps(clipPoint.y, planePoint.y)};
-        ktFloat4 separation = _mm_sub_ps(_mm_sub_ps(ktDot(gap, normal), radiusA), radiusB);
-        if (faceA == false)
-        {
-            // Point the normal from A to B.
-            normal = {ktNeg(normal.x), ktNeg(normal.y)};
+            bool faceA = type == ktManifold::e_faceA;
+            ktVec2x4 planePoint;
+            if (faceA)
+            {
+                normal = ktRotateVector(A, localNormal);
+                planePoint = ktTransformPoint(A, localCenterA, localPoint);
+                point = ktTransformPoint(B, localCenterB, clipLocal);
+            }
+            else
+            {
+                normal = ktRotateVector(B, localNormal);
+                planePoint = ktTransformPoint(B, localCenterB, localPoint);
+                point = ktTransformPoint(A, localCenterA, clipLocal);
+            }
+            ktVec2x4 gap = {_mm_sub_ps(point.x, planePoint.x), _mm_sub_ps(point.y, planePoint.y)};
+            separation = _mm_sub_ps(_mm_sub_ps(ktDot(gap, normal), radiusA), radiusB);
+            if (faceA == false)
+            {
+                // Point the normal from A to B.
+                normal = {ktNeg(normal.x), ktNeg(normal.y)};
+            }
         }
         _mm_storeu_ps(separations[j], separation);
 
-        ktVec2x4 rA = {_mm_sub_ps(clipPoint.x, A.c.x), _mm_sub_ps(clipPoint.y, A.c.y)};
-        ktVec2x4 rB = {_mm_sub_ps(clipPoint.x, B.c.x), _mm_sub_ps(clipPoint.y, B.c.y)};
+        ktVec2x4 rA = {_mm_sub_ps(point.x, A.c.x), _mm_sub_ps(point.y, A.c.y)};
+        ktVec2x4 rB = {_mm_sub_ps(point.x, B.c.x), _mm_sub_ps(point.y, B.c.y)};
 
         ktFloat4 C =
             _mm_max_ps(_mm_set1_ps(-kt_maxLinearCorrection),
@@ -434,6 +485,11 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
         B.c.x = _mm_add_ps(B.c.x, PB.x);
         B.c.y = _mm_add_ps(B.c.y, PB.y);
         B.a = _mm_add_ps(B.a, _mm_mul_ps(iB, ktCross(rB, P)));
+    }
+
+    if (pointCount == 1)
+    {
+        _mm_storeu_ps(separations[1], _mm_loadu_ps(separations[0]));
     }
 
     alignas(16) float acx[4], acy[4], aa[4], bcx[4], bcy[4], ba[4];
