@@ -51,7 +51,8 @@ void AddContacts(const ktWorld& world, RunResult* sum)
 } // namespace
 
 RunResult RunBenchWorld(const BenchWorldDesc& desc, bool sleeping, int steps,
-                        int velocityIterations, ktTaskSystem* tasks, bool listener)
+                        int velocityIterations, ktTaskSystem* tasks, bool listener,
+                        ktConstraintOrder order)
 {
     using Clock = std::chrono::steady_clock;
     ReportCounter counter;
@@ -61,6 +62,7 @@ RunResult RunBenchWorld(const BenchWorldDesc& desc, bool sleeping, int steps,
     {
         world->SetContactListener(&counter);
     }
+    world->SetConstraintOrder(order);
     RunResult r{CountDynamicBodies(*world), 0.0, PhaseTimes{}, 0.0, 0.0};
     Clock::duration timed{};
     for (int i = 0; i < steps; ++i)

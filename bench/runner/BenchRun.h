@@ -4,6 +4,7 @@
 #define KT_BENCH_RUN_H
 
 #include "BenchWorlds.h"
+#include "dynamics/ktSolverOrder.h"
 
 class ktTaskSystem;
 
@@ -34,6 +35,6 @@ struct RunResult
 /// ReportCounter.
 RunResult RunBenchWorld(const BenchWorldDesc& desc, bool sleeping, int steps,
                         int velocityIterations, ktTaskSystem* tasks = nullptr,
-                        bool listener = false);
+                        bool listener = false, ktConstraintOrder order = kt_islandOrder);
 
 #endif

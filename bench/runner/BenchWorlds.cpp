@@ -9,6 +9,8 @@
 #include "dynamics/ktWorld.h"
 #include "joints/ktRevoluteJoint.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -110,18 +112,19 @@ void AddPyramids(Builder& b, int count, int rows, float gap)
 
 // ----------------------------------------------------------------------------------------- rain
 
-// An open box 40 wide and 50 high; 60 columns by 50 rows of circles of radius 0.25, 0.6 apart,
-// odd rows shifted by half a pitch so that the circles do not land exactly on top of one another.
-void AddRain(Builder& b)
+// An open box 40 wide and at least 50 high; 60 columns by `rowCount` rows of circles of radius
+// 0.25, 0.6 apart, odd rows shifted by half a pitch so that the circles do not land exactly on top
+// of one another. The walls reach past the top row.
+void AddRain(Builder& b, int rowCount)
 {
-    const float w = 20.0f, h = 50.0f;
+    const int columns = 60;
+    const float pitch = 0.6f;
+    const float w = 20.0f, h = std::max(50.0f, 2.0f + pitch * rowCount);
     b.AddGroundEdge(ktVec2(-w, 0.0f), ktVec2(w, 0.0f));
     b.AddGroundEdge(ktVec2(-w, 0.0f), ktVec2(-w, h));
     b.AddGroundEdge(ktVec2(w, 0.0f), ktVec2(w, h));
     ktCircleShape circle;
     circle.m_radius = 0.25f;
-    const int columns = 60, rowCount = 50;
-    const float pitch = 0.6f;
     for (int r = 0; r < rowCount; ++r)
     {
         const float shift = (r & 1) ? 0.5f * pitch : 0.0f;
@@ -171,6 +174,16 @@ const std::vector<BenchWorldDesc>& AllBenchWorlds()
     return worlds;
 }
 
+const std::vector<BenchWorldDesc>& MemoryBenchWorlds()
+{
+    using K = BenchWorldKind;
+    static const std::vector<BenchWorldDesc> worlds = {
+        {"pile", K::Pyramids, 48, 20, 0.0f, 600, false},
+        {"rain 10k", K::Rain, 0, 167, 0.0f, 600, false},
+    };
+    return worlds;
+}
+
 std::vector<BenchWorldDesc> FindBenchWorlds(const std::string& selection)
 {
     std::vector<BenchWorldDesc> found;
@@ -200,7 +213,7 @@ std::unique_ptr<ktWorld> BuildBenchWorld(const BenchWorldDesc& desc, bool sleepi
         AddPyramids(b, desc.count, desc.rows, desc.rowGap);
         break;
     case BenchWorldKind::Rain:
-        AddRain(b);
+        AddRain(b, desc.rows > 0 ? desc.rows : 50);
         break;
     case BenchWorldKind::Chains:
         AddChains(b);

@@ -18,7 +18,7 @@ constexpr int kBenchPositionIterations = 3;
 enum class BenchWorldKind
 {
     Pyramids, ///< `count` pyramids of `rows` rows of boxes, side by side on one static edge
-    Rain,     ///< 3,000 circles in a grid above an open box of three static edges
+    Rain,     ///< 60 columns of circles (50 rows: 3,000) in a grid above an open box of three edges
     Chains    ///< 8 chains of 60 revolute-jointed links, pinned at one end and released horizontal
 };
 
@@ -28,7 +28,7 @@ struct BenchWorldDesc
     std::string name; ///< unique; the row label
     BenchWorldKind kind;
     int count;        ///< pyramids side by side (Pyramids only)
-    int rows;         ///< rows per pyramid (Pyramids only)
+    int rows;         ///< rows per pyramid (Pyramids), rows of circles (Rain; 0: 50)
     float rowGap;     ///< vertical gap between the rows at the start (Pyramids only)
     int defaultSteps; ///< steps of a timed run unless the caller chooses
     bool scalePoint;  ///< a point of the ms/step ~ bodies^b fit (pyramids at equal step counts)
@@ -36,6 +36,10 @@ struct BenchWorldDesc
 
 /// Every world, in table order: pyramid, pyramids, rain, chains, pyramid100, scale x1, x4, x16.
 const std::vector<BenchWorldDesc>& AllBenchWorlds();
+
+/// The worlds kinetra-bench --memory measures: a pile of 48 resting 20-row pyramids (10,080
+/// boxes) and a rain of 10,020 circles.
+const std::vector<BenchWorldDesc>& MemoryBenchWorlds();
 
 /// The worlds a selection name stands for: a world's own name, or "scale" for its three pyramid
 /// counts. Empty when the name is unknown.

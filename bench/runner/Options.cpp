@@ -113,8 +113,16 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
             ok = value == "on" || value == "off";
             options->listener = value == "on";
         }
-        else if (arg == "--csv" || arg == "--hashes" || arg == "--help" || arg == "-h")
+        else if (arg == "--order" && hasValue)
         {
+            ok = value == "colour" || value == "island";
+            options->order = value == "island" ? kt_islandOrder : kt_colourOrder;
+        }
+        else if (arg == "--csv" || arg == "--hashes" || arg == "--quality" || arg == "--memory" ||
+                 arg == "--help" || arg == "-h")
+        {
+            options->memory = options->memory || arg == "--memory";
+            options->quality = options->quality || arg == "--quality";
             options->csv = options->csv || arg == "--csv";
             options->hashes = options->hashes || arg == "--hashes";
             options->help = options->help || arg == "--help" || arg == "-h";
@@ -123,7 +131,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error)
         else
         {
             const bool takesValue = arg == "--worlds" || arg == "--steps" || arg == "--reps" ||
-                                    arg == "--sleep" || arg == "--threads" || arg == "--listener";
+                                    arg == "--sleep" || arg == "--threads" || arg == "--listener" ||
+                                    arg == "--order";
             *error = takesValue ? arg + " needs a value" : "unknown option '" + arg + "'";
             return false;
         }
@@ -142,8 +151,10 @@ void PrintUsage(std::FILE* out, const char* program)
     std::fprintf(
         out,
         "usage: %s [--worlds LIST] [--steps N] [--reps N] [--sleep on|off] [--csv]\n"
-        "          [--threads N|LIST] [--listener on|off]\n"
+        "          [--threads N|LIST] [--listener on|off] [--order colour|island]\n"
         "       %s --hashes [--worlds LIST] [--steps N] [--listener on|off]\n"
+        "       %s --quality\n"
+        "       %s --memory [--steps N]\n"
         "\n"
         "Steps benchmark worlds headless and prints, per world, its size, its contact load and\n"
         "what a step costs. Every step is Step(1/60, 8, 3) with warm starting and continuous\n"
@@ -169,6 +180,8 @@ void PrintUsage(std::FILE* out, const char* program)
         "                 report PostSolve to a contact listener of the run's own, which makes\n"
         "                 the step solve island by island (default off: the world's default\n"
         "                 listener, with which the step solves its islands together)\n"
+        "  --order colour|island\n"
+        "                 how the contact passes order their constraints (default island)\n"
         "  --csv          print comma-separated values instead of the table\n"
         "  --threads N    step on a task system of N threads (Kinetra::tasks); 'all' is\n"
         "                 every core. A comma-separated LIST (e.g. 1,2,4,8,all) prints the\n"
@@ -177,6 +190,13 @@ void PrintUsage(std::FILE* out, const char* program)
         "  --hashes       print, per world, the state hash after the steps (position, angle\n"
         "                 and velocities of every body) as lines for the determinism test;\n"
         "                 with sleeping off, plus 'pyramid sleeping' with sleeping on\n"
+        "  --quality      print, for the island and the colour order, how well they solve:\n"
+        "                 the 20-row pyramid's top drift, widest shift and time to sleep, the\n"
+        "                 100-row pyramid's top after 30 s, rain's deepest overlap, the chains'\n"
+        "                 joint gap\n"
+        "  --memory       print the resident memory per dynamic body of a pile of 48 resting\n"
+        "                 20-row pyramids (10,080 boxes) and a rain of 10,020 circles, once\n"
+        "                 built and after the steps (default 600), each in a process of its own\n"
         "  -h, --help     this text\n"
         "\n"
         "Columns: bodies (dynamic); contacts and points (touching contacts of awake bodies\n"
@@ -186,5 +206,5 @@ void PrintUsage(std::FILE* out, const char* program)
         "position, TOI, broad-phase); ns/pt/it: nanoseconds per contact point per velocity\n"
         "iteration, from the solve-velocity time of runs with 8 and 16 velocity iterations.\n"
         "Progress goes to standard error.\n",
-        program, program);
+        program, program, program, program);
 }

@@ -3,6 +3,7 @@
 #define KT_BENCH_OPTIONS_H
 
 #include "BenchWorlds.h"
+#include "dynamics/ktSolverOrder.h"
 
 #include <cstdio>
 #include <string>
@@ -15,8 +16,11 @@ struct Options
     int reps = 5;
     bool sleeping = false;
     bool listener = false; ///< report PostSolve to a listener of the run
+    ktConstraintOrder order = kt_islandOrder;
     bool csv = false;
     bool hashes = false;
+    bool quality = false;
+    bool memory = false;
     bool help = false;
     /// --threads: empty steps serially (no task system); one count steps every run on that many
     /// threads; several print the scaling table against the serial step instead.

@@ -1,10 +1,14 @@
 // kinetra-bench: steps the benchmark worlds headless and prints what a step costs, or, with
-// --hashes, the state hashes the determinism test records. See --help.
+// --hashes, the state hashes the determinism test records, or, with --quality, how well each
+// constraint order solves. See --help.
 //
-// Sections: one world's repetitions - the scaling table - the hashes - main.
+// Sections: one world's repetitions - the scaling table - the hashes - the quality - the
+// memory - main.
 #include "BenchHashes.h"
 #include "BenchRun.h"
+#include "Memory.h"
 #include "Options.h"
+#include "Quality.h"
 #include "Report.h"
 #include "Stats.h"
 
@@ -67,7 +71,7 @@ WorldRow MeasureWorld(const BenchWorldDesc& desc, const Options& options, ktTask
 {
     const int steps = options.steps > 0 ? options.steps : desc.defaultSteps;
     RunBenchWorld(desc, options.sleeping, std::min(steps, kWarmUpSteps), kBenchVelocityIterations,
-                  tasks, options.listener);
+                  tasks, options.listener, options.order);
     std::vector<RunResult> base, more;
     std::vector<double> ms, ns;
     for (int rep = 0; rep < options.reps; ++rep)
@@ -80,7 +84,7 @@ WorldRow MeasureWorld(const BenchWorldDesc& desc, const Options& options, ktTask
             const int iterations = runBase ? kBenchVelocityIterations : kMoreVelocityIterations;
             (runBase ? base : more)
                 .push_back(RunBenchWorld(desc, options.sleeping, steps, iterations, tasks,
-                                         options.listener));
+                                         options.listener, options.order));
         }
         ms.push_back(base.back().msPerStep);
         ns.push_back(NsPerPointIteration(base.back(), more.back()));
@@ -171,7 +175,7 @@ int RunScaling(const Options& options)
         for (int k = 0; k < n; ++k)
         {
             RunBenchWorld(desc, options.sleeping, std::min(steps, kWarmUpSteps),
-                          kBenchVelocityIterations, configs[k], options.listener);
+                          kBenchVelocityIterations, configs[k], options.listener, options.order);
         }
         for (int rep = 0; rep < options.reps; ++rep)
         {
@@ -182,7 +186,7 @@ int RunScaling(const Options& options)
                 const int c = (k + rep) % n;
                 runs[c].push_back(RunBenchWorld(desc, options.sleeping, steps,
                                                 kBenchVelocityIterations, configs[c],
-                                                options.listener));
+                                                options.listener, options.order));
             }
         }
         std::fprintf(stderr, "%*s\r", 60, "");
@@ -233,6 +237,73 @@ int PrintHashes(const Options& options)
     return 0;
 }
 
+// ---------------------------------------------------------------------------------- the quality
+
+// Per figure and order the median over the replicas and their range.
+int PrintQuality()
+{
+    std::vector<QualityFigures> island, colour;
+    for (int replica = 0; replica < kQualityReplicas; ++replica)
+    {
+        island.push_back(MeasureQuality(kt_islandOrder, replica, QualityOptions()));
+        colour.push_back(MeasureQuality(kt_colourOrder, replica, QualityOptions()));
+    }
+    const struct
+    {
+        const char* name;
+        double QualityFigures::*field;
+    } rows[] = {
+        {"pyramid top drift 2-10 s (m)", &QualityFigures::topDrift},
+        {"pyramid widest x shift (m)", &QualityFigures::widestShift},
+        {"pyramid time to sleep (s)", &QualityFigures::timeToSleep},
+        {"pyramid100 top height at 30 s (m)", &QualityFigures::tallTopHeight},
+        {"pyramid100 top x shift at 30 s (m)", &QualityFigures::tallTopShift},
+        {"rain deepest overlap (m)", &QualityFigures::rainDeepest},
+        {"chains joint gap median (m)", &QualityFigures::chainGapMedian},
+        {"chains joint gap peak (m)", &QualityFigures::chainGapPeak},
+    };
+    std::printf("%d replicas; median [min, max]\n", static_cast<int>(island.size()));
+    std::printf("%-36s %-28s %-28s\n", "figure", "island order", "colour order");
+    for (const auto& row : rows)
+    {
+        std::printf("%-36s", row.name);
+        for (const std::vector<QualityFigures>* figures : {&island, &colour})
+        {
+            std::vector<double> values;
+            for (const QualityFigures& f : *figures)
+            {
+                values.push_back(f.*row.field);
+            }
+            std::printf(" %8.4f [%7.4f, %7.4f]", Median(values),
+                        *std::min_element(values.begin(), values.end()),
+                        *std::max_element(values.begin(), values.end()));
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------------------------ the memory
+
+int PrintMemory(const Options& options)
+{
+    std::printf("resident growth per dynamic body (bytes), from before the world is built\n");
+    std::printf("%-10s %7s %10s %14s\n", "world", "bodies", "built", "after steps");
+    for (const BenchWorldDesc& desc : MemoryBenchWorlds())
+    {
+        const int steps = options.steps > 0 ? options.steps : desc.defaultSteps;
+        MemoryFigures f;
+        if (!MeasureMemory(desc, steps, &f))
+        {
+            std::fprintf(stderr, "%s: the resident set could not be measured\n", desc.name.c_str());
+            return 1;
+        }
+        std::printf("%-10s %7d %10.0f %14.0f\n", desc.name.c_str(), f.bodies, f.built, f.stepped);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 // ----------------------------------------------------------------------------------------- main
@@ -251,6 +322,14 @@ int main(int argc, char** argv)
     {
         PrintUsage(stdout, argv[0]);
         return 0;
+    }
+    if (options.quality)
+    {
+        return PrintQuality();
+    }
+    if (options.memory)
+    {
+        return PrintMemory(options);
     }
     if (options.hashes)
     {
