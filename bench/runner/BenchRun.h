@@ -35,6 +35,6 @@ struct RunResult
 /// ReportCounter.
 RunResult RunBenchWorld(const BenchWorldDesc& desc, bool sleeping, int steps,
                         int velocityIterations, ktTaskSystem* tasks = nullptr,
-                        bool listener = false, ktConstraintOrder order = kt_islandOrder);
+                        bool listener = false, ktConstraintOrder order = kt_colourOrder);
 
 #endif

@@ -181,7 +181,7 @@ void PrintUsage(std::FILE* out, const char* program)
         "                 the step solve island by island (default off: the world's default\n"
         "                 listener, with which the step solves its islands together)\n"
         "  --order colour|island\n"
-        "                 how the contact passes order their constraints (default island)\n"
+        "                 how the contact passes order their constraints (default colour)\n"
         "  --csv          print comma-separated values instead of the table\n"
         "  --threads N    step on a task system of N threads (Kinetra::tasks); 'all' is\n"
         "                 every core. A comma-separated LIST (e.g. 1,2,4,8,all) prints the\n"

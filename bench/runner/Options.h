@@ -16,7 +16,7 @@ struct Options
     int reps = 5;
     bool sleeping = false;
     bool listener = false; ///< report PostSolve to a listener of the run
-    ktConstraintOrder order = kt_islandOrder;
+    ktConstraintOrder order = kt_colourOrder;
     bool csv = false;
     bool hashes = false;
     bool quality = false;

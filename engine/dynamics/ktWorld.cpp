@@ -36,7 +36,7 @@ ktWorld::ktWorld(const ktVec2& gravity)
     m_jointCount = 0;
 
     m_warmStarting = true;
-    m_constraintOrder = kt_islandOrder;
+    m_constraintOrder = kt_colourOrder;
     m_continuousPhysics = true;
     m_subStepping = false;
 

@@ -132,10 +132,11 @@ public:
 
     void SetWarmStarting(bool flag) { m_warmStarting = flag; }
     bool GetWarmStarting() const { return m_warmStarting; }
-    /// How the contact passes order their constraints: kt_islandOrder (the default) keeps, for
-    /// each body, the order the island search found its contacts in; kt_colourOrder solves far
-    /// more contacts side by side in another Gauss-Seidel order (see ktSolverOrder). Each gives
-    /// its own bits.
+    /// How the contact passes order their constraints: kt_colourOrder (the default) folds a deep
+    /// island's levels onto a few colours, so that far more contacts are solved side by side;
+    /// kt_islandOrder keeps, for each body, the order the island search found its contacts in
+    /// (see ktSolverOrder). They give the same bits wherever an island is shallower than the
+    /// colours, and their own bits elsewhere.
     void SetConstraintOrder(ktConstraintOrder order) { m_constraintOrder = order; }
     ktConstraintOrder GetConstraintOrder() const { return m_constraintOrder; }
     void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }

@@ -19,9 +19,9 @@ namespace
 
 // state hashes after 1000 steps
 const std::map<std::string, uint64_t> kRecorded = {
-    {"pyramid", 0x87a8af1e84903fdcull},  {"pyramid sleeping", 0x97b7fcd59d6e6b86ull},
-    {"pyramids", 0x7dd9dc3a07874146ull}, {"rain", 0x71ce8f607ac79919ull},
-    {"chains", 0x606e872ccd52db3eull},   {"scale x4", 0xa9e33e7b09fd73c0ull},
+    {"pyramid", 0x4d093a5a3d1075f2ull},  {"pyramid sleeping", 0xdf5f96d7bc02c2eeull},
+    {"pyramids", 0x19009b09339606feull}, {"rain", 0x77ddff2d3763afbbull},
+    {"chains", 0x606e872ccd52db3eull},   {"scale x4", 0xcc49c1a9787c315aull},
 };
 
 std::string Hex(uint64_t value)

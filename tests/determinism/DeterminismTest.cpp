@@ -55,8 +55,8 @@ std::string Hex(uint64_t value)
 
 // State hashes after 1000 frames.
 const HashCase k_recorded[] = {
-    {"Pyramid", 0xd7795e3f640f3a53ull},
-    {"Tumbler", 0xe91db3517e75acb9ull},
+    {"Pyramid", 0xb1e940621aa4527dull},
+    {"Tumbler", 0xdc42c646a6284dbdull},
     {"Car", 0x2dfc93dbd2a5b4e0ull},
     {"Bridge", 0xe6e5dcf90cca3f1cull},
     {"Dominos", 0x61705af11e4b0217ull},
