@@ -265,6 +265,8 @@ void ktSimplex::Solve2()
 
 // Closest point of the triangle w1-w2-w3 to the origin. The Voronoi regions are tested vertex,
 // edge, interior in a fixed order; the first that holds decides and the simplex shrinks to it.
+// The edges 13 and 23 and the interior divide by the sum of their weights, while edge 12 multiplies
+// by its inverse as the segment does: the last bits are those of the documented coordinates.
 void ktSimplex::Solve3()
 {
     ktVec2 w1 = m_v1.w;
@@ -306,9 +308,9 @@ void ktSimplex::Solve3()
 
     if (d13_1 > 0.0f && d13_2 > 0.0f && d123_2 <= 0.0f)
     {
-        float inv_d13 = 1.0f / (d13_1 + d13_2);
-        m_v1.a = d13_1 * inv_d13;
-        m_v3.a = d13_2 * inv_d13;
+        float sum = d13_1 + d13_2;
+        m_v1.a = d13_1 / sum;
+        m_v3.a = d13_2 / sum;
         m_count = 2;
         m_v2 = m_v3;
         return;
@@ -332,19 +334,19 @@ void ktSimplex::Solve3()
 
     if (d23_1 > 0.0f && d23_2 > 0.0f && d123_1 <= 0.0f)
     {
-        float inv_d23 = 1.0f / (d23_1 + d23_2);
-        m_v2.a = d23_1 * inv_d23;
-        m_v3.a = d23_2 * inv_d23;
+        float sum = d23_1 + d23_2;
+        m_v2.a = d23_1 / sum;
+        m_v3.a = d23_2 / sum;
         m_count = 2;
         m_v1 = m_v3;
         return;
     }
 
     // The origin is inside the triangle.
-    float inv_d123 = 1.0f / (d123_1 + d123_2 + d123_3);
-    m_v1.a = d123_1 * inv_d123;
-    m_v2.a = d123_2 * inv_d123;
-    m_v3.a = d123_3 * inv_d123;
+    float sum = d123_1 + d123_2 + d123_3;
+    m_v1.a = d123_1 / sum;
+    m_v2.a = d123_2 / sum;
+    m_v3.a = d123_3 / sum;
     m_count = 3;
 }
 

@@ -107,7 +107,7 @@ void ktDistanceJoint::InitVelocityConstraints(const ktSolverData& data)
 
         float omega = 2.0f * kt_pi * m_frequencyHz;
         float d = 2.0f * m_mass * m_dampingRatio * omega;
-        float k = m_mass * omega * omega;
+        float k = m_mass * (omega * omega);
 
         m_gamma = h * (d + h * k);
         m_gamma = m_gamma != 0.0f ? 1.0f / m_gamma : 0.0f;

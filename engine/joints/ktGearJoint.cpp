@@ -61,8 +61,8 @@ float ktGearSide(bool revolute, float s, const ktRotation& qMoving, const ktRota
     *Jv = s * u;
     *JwGround = s * ktCross(rGround, u);
     *JwMoving = s * ktCross(rMoving, u);
-    return s * s * (mGround + mMoving) + iGround * *JwGround * *JwGround +
-           iMoving * *JwMoving * *JwMoving;
+    return s * s * (mGround + mMoving) + iGround * (*JwGround * *JwGround) +
+           iMoving * (*JwMoving * *JwMoving);
 }
 
 // One coupled joint's coordinate from solver poses: its angle, or its translation along the axis
@@ -211,10 +211,11 @@ void ktGearJoint::InitVelocityConstraints(const ktSolverData& data)
 void ktGearJoint::SolveVelocityConstraints(const ktSolverData& data)
 {
     const ktVelocity* velocities = data.velocities;
+    // Summed left to right: the linear terms, then each joint's angular pair.
     float Cdot = ktDot(m_JvAC, velocities[m_indexA].v - velocities[m_indexC].v) +
-                 ktDot(m_JvBD, velocities[m_indexB].v - velocities[m_indexD].v);
-    Cdot += (m_JwA * velocities[m_indexA].w - m_JwC * velocities[m_indexC].w) +
-            (m_JwB * velocities[m_indexB].w - m_JwD * velocities[m_indexD].w);
+                 ktDot(m_JvBD, velocities[m_indexB].v - velocities[m_indexD].v) +
+                 (m_JwA * velocities[m_indexA].w - m_JwC * velocities[m_indexC].w) +
+                 (m_JwB * velocities[m_indexB].w - m_JwD * velocities[m_indexD].w);
 
     float impulse = -m_mass * Cdot;
     m_impulse += impulse;

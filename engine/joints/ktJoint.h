@@ -143,25 +143,31 @@ protected:
                             float* invI);
 
     /// The effective-mass matrix K of a point constraint (the anchors coincide) with lever arms rA,
-    /// rB; the 3x3 form adds the relative-rotation row.
+    /// rB; the 3x3 form adds the relative-rotation row. The products are grouped as the formulas
+    /// are written, squares first, so that the last bits are those of the documented K: the 2x2
+    /// block iA rA.y^2 and -iA rA.x rA.y, the 3x3 form (revolute and weld) rA.y^2 iA and
+    /// -rA.y rA.x iA.
     /// Inline: the position solvers build it in every iteration.
     static ktMat22 PointMass22(float mA, float mB, float iA, float iB, const ktVec2& rA,
                                const ktVec2& rB)
     {
         ktMat22 K;
-        K.col1.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
+        K.col1.x = mA + mB + iA * (rA.y * rA.y) + iB * (rB.y * rB.y);
         K.col1.y = -iA * rA.x * rA.y - iB * rB.x * rB.y;
         K.col2.x = K.col1.y;
-        K.col2.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
+        K.col2.y = mA + mB + iA * (rA.x * rA.x) + iB * (rB.x * rB.x);
         return K;
     }
     static ktMat33 PointMass33(float mA, float mB, float iA, float iB, const ktVec2& rA,
                                const ktVec2& rB)
     {
-        ktMat22 K2 = PointMass22(mA, mB, iA, iB, rA, rB);
         ktMat33 K;
-        K.col1.Set(K2.col1.x, K2.col1.y, -rA.y * iA - rB.y * iB);
-        K.col2.Set(K2.col2.x, K2.col2.y, rA.x * iA + rB.x * iB);
+        K.col1.x = mA + mB + (rA.y * rA.y) * iA + (rB.y * rB.y) * iB;
+        K.col1.y = -rA.y * rA.x * iA - rB.y * rB.x * iB;
+        K.col1.z = -rA.y * iA - rB.y * iB;
+        K.col2.x = K.col1.y;
+        K.col2.y = mA + mB + (rA.x * rA.x) * iA + (rB.x * rB.x) * iB;
+        K.col2.z = rA.x * iA + rB.x * iB;
         K.col3.Set(K.col1.z, K.col2.z, iA + iB);
         return K;
     }

@@ -86,10 +86,10 @@ void ktMouseJoint::InitVelocityConstraints(const ktSolverData& data)
 
     // K = [(1/mB) I + iB skew(rB)^T skew(rB)] + gamma I.
     ktMat22 K;
-    K.col1.x = m_invMassB + m_invIB * m_rB.y * m_rB.y + m_gamma;
+    K.col1.x = m_invMassB + m_invIB * (m_rB.y * m_rB.y) + m_gamma;
     K.col1.y = -m_invIB * m_rB.x * m_rB.y;
     K.col2.x = K.col1.y;
-    K.col2.y = m_invMassB + m_invIB * m_rB.x * m_rB.x + m_gamma;
+    K.col2.y = m_invMassB + m_invIB * (m_rB.x * m_rB.x) + m_gamma;
 
     m_mass = K.GetInverse();
 

@@ -19,7 +19,7 @@ namespace
 // the angular diagonal 0; 1 keeps the system solvable and the row then applies no rotation.
 ktMat33 ktPrismaticK(float mA, float mB, float iA, float iB, float s1, float s2, float a1, float a2)
 {
-    float k11 = mA + mB + iA * s1 * s1 + iB * s2 * s2;
+    float k11 = mA + mB + iA * (s1 * s1) + iB * (s2 * s2);
     float k12 = iA * s1 + iB * s2;
     float k13 = iA * s1 * a1 + iB * s2 * a2;
     float k22 = iA + iB;
@@ -28,7 +28,7 @@ ktMat33 ktPrismaticK(float mA, float mB, float iA, float iB, float s1, float s2,
         k22 = 1.0f;
     }
     float k23 = iA * a1 + iB * a2;
-    float k33 = mA + mB + iA * a1 * a1 + iB * a2 * a2;
+    float k33 = mA + mB + iA * (a1 * a1) + iB * (a2 * a2);
 
     return ktMat33(ktVec3(k11, k12, k13), ktVec3(k12, k22, k23), ktVec3(k13, k23, k33));
 }
@@ -192,7 +192,7 @@ void ktPrismaticJoint::InitVelocityConstraints(const ktSolverData& data)
     m_a1 = ktCross(d + rA, m_axis);
     m_a2 = ktCross(rB, m_axis);
 
-    m_motorMass = mA + mB + iA * m_a1 * m_a1 + iB * m_a2 * m_a2;
+    m_motorMass = mA + mB + iA * (m_a1 * m_a1) + iB * (m_a2 * m_a2);
     if (m_motorMass > 0.0f)
     {
         m_motorMass = 1.0f / m_motorMass;
@@ -292,14 +292,11 @@ void ktPrismaticJoint::SolveVelocityConstraints(const ktSolverData& data)
         impulse = m_motorImpulse - oldImpulse;
 
         ktVec2 P = impulse * m_axis;
-        float LA = impulse * m_a1;
-        float LB = impulse * m_a2;
-
         vA -= mA * P;
-        wA -= iA * LA;
+        wA -= iA * impulse * m_a1;
 
         vB += mB * P;
-        wB += iB * LB;
+        wB += iB * impulse * m_a2;
     }
 
     ktVec2 Cdot1(ktDot(m_perp, vB - vA) + m_s2 * wB - m_s1 * wA, wB - wA);

@@ -89,7 +89,7 @@ void ktWeldJoint::InitVelocityConstraints(const ktSolverData& data)
 
         float omega = 2.0f * kt_pi * m_frequencyHz;
         float d = 2.0f * m * m_dampingRatio * omega;
-        float k = m * omega * omega;
+        float k = m * (omega * omega);
 
         float h = data.step.dt;
         m_gamma = h * (d + h * k);

@@ -141,7 +141,7 @@ void ktWheelJoint::InitVelocityConstraints(const ktSolverData& data)
         m_sAy = ktCross(d + rA, m_ay);
         m_sBy = ktCross(rB, m_ay);
 
-        m_mass = mA + mB + iA * m_sAy * m_sAy + iB * m_sBy * m_sBy;
+        m_mass = mA + mB + iA * (m_sAy * m_sAy) + iB * (m_sBy * m_sBy);
         if (m_mass > 0.0f)
         {
             m_mass = 1.0f / m_mass;
@@ -158,7 +158,7 @@ void ktWheelJoint::InitVelocityConstraints(const ktSolverData& data)
         m_sAx = ktCross(d + rA, m_ax);
         m_sBx = ktCross(rB, m_ax);
 
-        float invMass = mA + mB + iA * m_sAx * m_sAx + iB * m_sBx * m_sBx;
+        float invMass = mA + mB + iA * (m_sAx * m_sAx) + iB * (m_sBx * m_sBx);
 
         if (invMass > 0.0f)
         {
@@ -169,7 +169,7 @@ void ktWheelJoint::InitVelocityConstraints(const ktSolverData& data)
 
             float omega = 2.0f * kt_pi * m_frequencyHz;
             float damp = 2.0f * m_springMass * m_dampingRatio * omega;
-            float k = m_springMass * omega * omega;
+            float k = m_springMass * (omega * omega);
 
             m_gamma = h * (damp + h * k);
             if (m_gamma > 0.0f)
@@ -252,14 +252,11 @@ void ktWheelJoint::SolveVelocityConstraints(const ktSolverData& data)
         m_springImpulse += impulse;
 
         ktVec2 P = impulse * m_ax;
-        float LA = impulse * m_sAx;
-        float LB = impulse * m_sBx;
-
         vA -= mA * P;
-        wA -= iA * LA;
+        wA -= iA * impulse * m_sAx;
 
         vB += mB * P;
-        wB += iB * LB;
+        wB += iB * impulse * m_sBx;
     }
 
     // Motor.
@@ -283,14 +280,11 @@ void ktWheelJoint::SolveVelocityConstraints(const ktSolverData& data)
         m_impulse += impulse;
 
         ktVec2 P = impulse * m_ay;
-        float LA = impulse * m_sAy;
-        float LB = impulse * m_sBy;
-
         vA -= mA * P;
-        wA -= iA * LA;
+        wA -= iA * impulse * m_sAy;
 
         vB += mB * P;
-        wB += iB * LB;
+        wB += iB * impulse * m_sBy;
     }
 
     data.velocities[m_indexA].v = vA;
@@ -319,18 +313,15 @@ bool ktWheelJoint::SolvePositionConstraints(const ktSolverData& data)
 
     float C = ktDot(d, ay);
 
-    float k = m_invMassA + m_invMassB + m_invIA * sAy * sAy + m_invIB * sBy * sBy;
+    float k = m_invMassA + m_invMassB + m_invIA * (sAy * sAy) + m_invIB * (sBy * sBy);
 
     float impulse = k != 0.0f ? -C / k : 0.0f;
 
     ktVec2 P = impulse * ay;
-    float LA = impulse * sAy;
-    float LB = impulse * sBy;
-
     cA -= m_invMassA * P;
-    aA -= m_invIA * LA;
+    aA -= m_invIA * impulse * sAy;
     cB += m_invMassB * P;
-    aB += m_invIB * LB;
+    aB += m_invIB * impulse * sBy;
 
     data.positions[m_indexA].c = cA;
     data.positions[m_indexA].a = aA;

@@ -21,7 +21,7 @@ namespace
 const std::map<std::string, uint64_t> kRecorded = {
     {"pyramid", 0x4d093a5a3d1075f2ull},  {"pyramid sleeping", 0xdf5f96d7bc02c2eeull},
     {"pyramids", 0x19009b09339606feull}, {"rain", 0x77ddff2d3763afbbull},
-    {"chains", 0x606e872ccd52db3eull},   {"scale x4", 0xcc49c1a9787c315aull},
+    {"chains", 0x57b4b6a1ca4701afull},   {"scale x4", 0xcc49c1a9787c315aull},
 };
 
 std::string Hex(uint64_t value)

@@ -57,13 +57,13 @@ std::string Hex(uint64_t value)
 const HashCase k_recorded[] = {
     {"Pyramid", 0xb1e940621aa4527dull},
     {"Tumbler", 0xdc42c646a6284dbdull},
-    {"Car", 0x2dfc93dbd2a5b4e0ull},
-    {"Bridge", 0xe6e5dcf90cca3f1cull},
-    {"Dominos", 0x61705af11e4b0217ull},
+    {"Car", 0x2e777b33eb67456full},
+    {"Bridge", 0x3c14d48447207b2full},
+    {"Dominos", 0xb841d6903e508b63ull},
     {"Bullet Test", 0xd3dfe7fc1a8da263ull},
     {"Continuous Test", 0xca3f494c32a80437ull},
-    {"Web", 0x12e4289df846f980ull},
-    {"Zelvik's Walker", 0x628b8b9422a10523ull},
+    {"Web", 0xae7a330624c96db4ull},
+    {"Zelvik's Walker", 0xdc7ac020e98ddb9eull},
 };
 
 /// The title with everything but letters and digits dropped, as a test name.
