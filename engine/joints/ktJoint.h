@@ -6,12 +6,13 @@
 #ifndef KT_JOINT_H
 #define KT_JOINT_H
 
+#include "../dynamics/ktTimeStep.h"
 #include "../foundation/ktMath.h"
+#include "ktJointBodies.h"
 
 class ktBody;
 class ktJoint;
 class ktBlockAllocator;
-struct ktSolverData;
 
 // ---------------------------------------------------------------------- kinds and limit states
 
@@ -141,6 +142,27 @@ protected:
     /// mass, inverse mass and inverse rotational inertia.
     static void CaptureBody(const ktBody* body, int* index, ktVec2* localCenter, float* invMass,
                             float* invI);
+
+    /// Bodies A and B at island indices indexA and indexB as a solver call starts: the captured
+    /// inverse masses and inertias with copies of their positions and velocities.
+    /// Inline: every velocity iteration of every joint starts here.
+    static ktJointBodies LoadBodies(const ktSolverData& data, int indexA, int indexB, float mA,
+                                    float mB, float iA, float iB)
+    {
+        const ktPosition& pA = data.positions[indexA];
+        const ktPosition& pB = data.positions[indexB];
+        const ktVelocity& velA = data.velocities[indexA];
+        const ktVelocity& velB = data.velocities[indexB];
+        return {mA, mB, iA, iB, pA.c, pA.a, velA.v, velA.w, pB.c, pB.a, velB.v, velB.w};
+    }
+    /// Writes the states a solver call computed for bodies A and B back into one of the step's
+    /// arrays: the velocities or the positions.
+    template <typename State>
+    static void StoreBodies(State* states, int indexA, int indexB, const State& a, const State& b)
+    {
+        states[indexA] = a;
+        states[indexB] = b;
+    }
 
     /// The effective-mass matrix K of a point constraint (the anchors coincide) with lever arms rA,
     /// rB; the 3x3 form adds the relative-rotation row. The products are grouped as the formulas

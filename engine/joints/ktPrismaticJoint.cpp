@@ -169,24 +169,14 @@ void ktPrismaticJoint::InitVelocityConstraints(const ktSolverData& data)
     CaptureBody(m_bodyA, &m_indexA, &m_localCenterA, &m_invMassA, &m_invIA);
     CaptureBody(m_bodyB, &m_indexB, &m_localCenterB, &m_invMassB, &m_invIB);
 
-    ktVec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    ktVec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-
-    ktVec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
-    ktVec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     ktRotation qA(aA), qB(aB);
 
     ktVec2 rA = ktMul(qA, m_localAnchorA - m_localCenterA);
     ktVec2 rB = ktMul(qB, m_localAnchorB - m_localCenterB);
     ktVec2 d = (cB - cA) + rB - rA;
-
-    float mA = m_invMassA, mB = m_invMassB;
-    float iA = m_invIA, iB = m_invIB;
 
     m_axis = ktMul(qA, m_localXAxisA);
     m_a1 = ktCross(d + rA, m_axis);
@@ -266,21 +256,13 @@ void ktPrismaticJoint::InitVelocityConstraints(const ktSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    StoreBodies(data.velocities, m_indexA, m_indexB, {vA, wA}, {vB, wB});
 }
 
 void ktPrismaticJoint::SolveVelocityConstraints(const ktSolverData& data)
 {
-    ktVec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    ktVec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
-
-    float mA = m_invMassA, mB = m_invMassB;
-    float iA = m_invIA, iB = m_invIB;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     if (m_enableMotor && m_limitState != e_equalLimits)
     {
@@ -346,23 +328,15 @@ void ktPrismaticJoint::SolveVelocityConstraints(const ktSolverData& data)
     vB += mB * P;
     wB += iB * LB;
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    StoreBodies(data.velocities, m_indexA, m_indexB, {vA, wA}, {vB, wB});
 }
 
 bool ktPrismaticJoint::SolvePositionConstraints(const ktSolverData& data)
 {
-    ktVec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    ktVec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     ktRotation qA(aA), qB(aB);
-
-    float mA = m_invMassA, mB = m_invMassB;
-    float iA = m_invIA, iB = m_invIB;
 
     ktVec2 rA = ktMul(qA, m_localAnchorA - m_localCenterA);
     ktVec2 rB = ktMul(qB, m_localAnchorB - m_localCenterB);
@@ -432,10 +406,7 @@ bool ktPrismaticJoint::SolvePositionConstraints(const ktSolverData& data)
     cB += mB * P;
     aB += iB * LB;
 
-    data.positions[m_indexA].c = cA;
-    data.positions[m_indexA].a = aA;
-    data.positions[m_indexB].c = cB;
-    data.positions[m_indexB].a = aB;
+    StoreBodies(data.positions, m_indexA, m_indexB, {cA, aA}, {cB, aB});
 
     return linearError <= kt_linearSlop && angularError <= kt_angularSlop;
 }

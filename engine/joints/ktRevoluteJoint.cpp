@@ -116,21 +116,13 @@ void ktRevoluteJoint::InitVelocityConstraints(const ktSolverData& data)
     CaptureBody(m_bodyA, &m_indexA, &m_localCenterA, &m_invMassA, &m_invIA);
     CaptureBody(m_bodyB, &m_indexB, &m_localCenterB, &m_invMassB, &m_invIB);
 
-    float aA = data.positions[m_indexA].a;
-    ktVec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-
-    float aB = data.positions[m_indexB].a;
-    ktVec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     ktRotation qA(aA), qB(aB);
 
     m_rA = ktMul(qA, m_localAnchorA - m_localCenterA);
     m_rB = ktMul(qB, m_localAnchorB - m_localCenterB);
-
-    float mA = m_invMassA, mB = m_invMassB;
-    float iA = m_invIA, iB = m_invIB;
 
     bool fixedRotation = (iA + iB == 0.0f);
 
@@ -200,21 +192,13 @@ void ktRevoluteJoint::InitVelocityConstraints(const ktSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    StoreBodies(data.velocities, m_indexA, m_indexB, {vA, wA}, {vB, wB});
 }
 
 void ktRevoluteJoint::SolveVelocityConstraints(const ktSolverData& data)
 {
-    ktVec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    ktVec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
-
-    float mA = m_invMassA, mB = m_invMassB;
-    float iA = m_invIA, iB = m_invIB;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     bool fixedRotation = (iA + iB == 0.0f);
 
@@ -291,21 +275,13 @@ void ktRevoluteJoint::SolveVelocityConstraints(const ktSolverData& data)
         wB += iB * ktCross(m_rB, impulse);
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    StoreBodies(data.velocities, m_indexA, m_indexB, {vA, wA}, {vB, wB});
 }
 
 bool ktRevoluteJoint::SolvePositionConstraints(const ktSolverData& data)
 {
-    ktVec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    ktVec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
-
-    float mA = m_invMassA, mB = m_invMassB;
-    float iA = m_invIA, iB = m_invIB;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     float angularError = 0.0f;
     float positionError = 0.0f;
@@ -365,10 +341,7 @@ bool ktRevoluteJoint::SolvePositionConstraints(const ktSolverData& data)
         aB += iB * ktCross(rB, impulse);
     }
 
-    data.positions[m_indexA].c = cA;
-    data.positions[m_indexA].a = aA;
-    data.positions[m_indexB].c = cB;
-    data.positions[m_indexB].a = aB;
+    StoreBodies(data.positions, m_indexA, m_indexB, {cA, aA}, {cB, aB});
 
     return positionError <= kt_linearSlop && angularError <= kt_angularSlop;
 }

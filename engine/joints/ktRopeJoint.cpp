@@ -55,15 +55,8 @@ void ktRopeJoint::InitVelocityConstraints(const ktSolverData& data)
     CaptureBody(m_bodyA, &m_indexA, &m_localCenterA, &m_invMassA, &m_invIA);
     CaptureBody(m_bodyB, &m_indexB, &m_localCenterB, &m_invMassB, &m_invIB);
 
-    ktVec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    ktVec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-
-    ktVec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
-    ktVec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     ktRotation qA(aA), qB(aB);
 
@@ -110,18 +103,13 @@ void ktRopeJoint::InitVelocityConstraints(const ktSolverData& data)
         m_impulse = 0.0f;
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    StoreBodies(data.velocities, m_indexA, m_indexB, {vA, wA}, {vB, wB});
 }
 
 void ktRopeJoint::SolveVelocityConstraints(const ktSolverData& data)
 {
-    ktVec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    ktVec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     ktVec2 vpA = vA + ktCross(wA, m_rA);
     ktVec2 vpB = vB + ktCross(wB, m_rB);
@@ -144,18 +132,13 @@ void ktRopeJoint::SolveVelocityConstraints(const ktSolverData& data)
     vB += m_invMassB * P;
     wB += m_invIB * ktCross(m_rB, P);
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    StoreBodies(data.velocities, m_indexA, m_indexB, {vA, wA}, {vB, wB});
 }
 
 bool ktRopeJoint::SolvePositionConstraints(const ktSolverData& data)
 {
-    ktVec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    ktVec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     ktRotation qA(aA), qB(aB);
 
@@ -176,10 +159,7 @@ bool ktRopeJoint::SolvePositionConstraints(const ktSolverData& data)
     cB += m_invMassB * P;
     aB += m_invIB * ktCross(rB, P);
 
-    data.positions[m_indexA].c = cA;
-    data.positions[m_indexA].a = aA;
-    data.positions[m_indexB].c = cB;
-    data.positions[m_indexB].a = aB;
+    StoreBodies(data.positions, m_indexA, m_indexB, {cA, aA}, {cB, aB});
 
     return length - m_maxLength < kt_linearSlop;
 }

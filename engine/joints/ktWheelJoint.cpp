@@ -116,18 +116,8 @@ void ktWheelJoint::InitVelocityConstraints(const ktSolverData& data)
     CaptureBody(m_bodyA, &m_indexA, &m_localCenterA, &m_invMassA, &m_invIA);
     CaptureBody(m_bodyB, &m_indexB, &m_localCenterB, &m_invMassB, &m_invIB);
 
-    float mA = m_invMassA, mB = m_invMassB;
-    float iA = m_invIA, iB = m_invIB;
-
-    ktVec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    ktVec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-
-    ktVec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
-    ktVec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     ktRotation qA(aA), qB(aB);
 
@@ -229,21 +219,13 @@ void ktWheelJoint::InitVelocityConstraints(const ktSolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    StoreBodies(data.velocities, m_indexA, m_indexB, {vA, wA}, {vB, wB});
 }
 
 void ktWheelJoint::SolveVelocityConstraints(const ktSolverData& data)
 {
-    float mA = m_invMassA, mB = m_invMassB;
-    float iA = m_invIA, iB = m_invIB;
-
-    ktVec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    ktVec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     // Spring.
     {
@@ -287,18 +269,13 @@ void ktWheelJoint::SolveVelocityConstraints(const ktSolverData& data)
         wB += iB * impulse * m_sBy;
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    StoreBodies(data.velocities, m_indexA, m_indexB, {vA, wA}, {vB, wB});
 }
 
 bool ktWheelJoint::SolvePositionConstraints(const ktSolverData& data)
 {
-    ktVec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    ktVec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
+    auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
+        LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     ktRotation qA(aA), qB(aB);
 
@@ -323,10 +300,7 @@ bool ktWheelJoint::SolvePositionConstraints(const ktSolverData& data)
     cB += m_invMassB * P;
     aB += m_invIB * impulse * sBy;
 
-    data.positions[m_indexA].c = cA;
-    data.positions[m_indexA].a = aA;
-    data.positions[m_indexB].c = cB;
-    data.positions[m_indexB].a = aB;
+    StoreBodies(data.positions, m_indexA, m_indexB, {cA, aA}, {cB, aB});
 
     return ktAbs(C) <= kt_linearSlop;
 }
