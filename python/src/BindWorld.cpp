@@ -207,6 +207,19 @@ WorldClass BindWorld(py::module_& m)
             "continuous_physics", [](const PyWorld& w) { return w.world->GetContinuousPhysics(); },
             [](PyWorld& w, bool flag) { w.world->SetContinuousPhysics(flag); })
         .def_property(
+            "constraint_order",
+            [](const PyWorld& w)
+            { return w.world->GetConstraintOrder() == kt_islandOrder ? "island" : "colour"; },
+            [](PyWorld& w, const std::string& order)
+            {
+                if (order != "colour" && order != "island")
+                {
+                    throw py::value_error("constraint_order is 'colour' or 'island', not '" +
+                                          order + "'");
+                }
+                w.world->SetConstraintOrder(order == "island" ? kt_islandOrder : kt_colourOrder);
+            })
+        .def_property(
             "sub_stepping", [](const PyWorld& w) { return w.world->GetSubStepping(); },
             [](PyWorld& w, bool flag) { w.world->SetSubStepping(flag); })
         .def_property(

@@ -66,6 +66,31 @@ def test_resting_box_carries_its_weight(world):
     assert set(contacts["body_b"]) | set(contacts["body_a"]) == {0, 1}
 
 
+def test_both_constraint_orders_hold_a_column_deeper_than_the_colours():
+    tops = {}
+    for order in ("colour", "island"):
+        w = kinetra.World(gravity=(0, -10))
+        assert w.constraint_order == "colour"
+        w.constraint_order = order
+        assert w.constraint_order == order
+        ground = w.create_body()
+        ground.create_fixture(kinetra.Edge((-5, 0), (5, 0)))
+        boxes = []
+        for i in range(40):
+            b = w.create_body(type="dynamic", position=(0, 0.5 + 1.0 * i))
+            b.create_fixture(kinetra.Polygon.box(0.5, 0.5), density=1, friction=0.6)
+            boxes.append(b)
+        for _ in range(180):
+            w.step(1 / 60, 8, 3)
+        tops[order] = boxes[-1].position
+        assert abs(tops[order][0]) < 0.01
+        assert 39.0 < tops[order][1] < 40.5
+    # 40 contacts stacked are deeper than the 32 colours: the orders visit them differently.
+    assert tuple(tops["colour"]) != tuple(tops["island"])
+    with pytest.raises(ValueError):
+        kinetra.World().constraint_order = "random"
+
+
 def test_pendulum_period_matches_the_formula():
     w = kinetra.World(gravity=(0, -10))
     pivot = w.create_body(position=(0, 10))
