@@ -17,6 +17,24 @@ constexpr float kTestStep = 1.0f / 60.0f;
 constexpr float kTestGravity = 10.0f;
 constexpr float kTwoPi = 6.28318530718f;
 
+/// A dynamic body with its centre of mass at its origin and the given mass and rotational inertia
+/// about it (0 inertia: a body that cannot rotate).
+inline ktBody* CreateMassBody(ktWorld& world, const ktVec2& position, float mass, float inertia,
+                              float angle = 0.0f)
+{
+    ktBodyDef bd;
+    bd.type = kt_dynamicBody;
+    bd.position = position;
+    bd.angle = angle;
+    ktBody* body = world.CreateBody(&bd);
+    ktMassData md;
+    md.mass = mass;
+    md.center.SetZero();
+    md.I = inertia;
+    body->SetMassData(&md);
+    return body;
+}
+
 class JointTestWorld : public ::testing::Test
 {
 protected:
@@ -30,21 +48,10 @@ protected:
 
     void SetGravity(float gy) { world.SetGravity(ktVec2(0.0f, gy)); }
 
-    /// A dynamic body with its centre of mass at its origin and the given mass and rotational
-    /// inertia about it (0 inertia: a body that cannot rotate).
+    /// CreateMassBody in the fixture's world.
     ktBody* CreateBody(const ktVec2& position, float mass, float inertia, float angle = 0.0f)
     {
-        ktBodyDef bd;
-        bd.type = kt_dynamicBody;
-        bd.position = position;
-        bd.angle = angle;
-        ktBody* body = world.CreateBody(&bd);
-        ktMassData md;
-        md.mass = mass;
-        md.center.SetZero();
-        md.I = inertia;
-        body->SetMassData(&md);
-        return body;
+        return CreateMassBody(world, position, mass, inertia, angle);
     }
 
     template <typename Joint> Joint* Create(const ktJointDef& def)

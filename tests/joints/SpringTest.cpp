@@ -131,26 +131,12 @@ struct DampedCase
     std::function<std::function<float()>(const DampedCase&, ktWorld&, ktBody* ground)> create;
 };
 
-ktBody* FreeBody(ktWorld& world, const ktVec2& position, float mass, float inertia)
-{
-    ktBodyDef bd;
-    bd.type = kt_dynamicBody;
-    bd.position = position;
-    ktBody* body = world.CreateBody(&bd);
-    ktMassData md;
-    md.mass = mass;
-    md.center.SetZero();
-    md.I = inertia;
-    body->SetMassData(&md);
-    return body;
-}
-
 // Two free bodies of masses 2 and 1 on a spring: their separation oscillates with the reduced
 // mass, which the joint's stiffness is chosen from.
 std::function<float()> DampedDistance(const DampedCase& c, ktWorld& world, ktBody*)
 {
-    ktBody* a = FreeBody(world, ktVec2(0.0f, 0.0f), 2.0f, 0.3f);
-    ktBody* b = FreeBody(world, ktVec2(1.2f, 0.0f), 1.0f, 0.1f);
+    ktBody* a = CreateMassBody(world, ktVec2(0.0f, 0.0f), 2.0f, 0.3f);
+    ktBody* b = CreateMassBody(world, ktVec2(1.2f, 0.0f), 1.0f, 0.1f);
     ktDistanceJointDef dd;
     dd.Initialize(a, b, a->GetPosition(), b->GetPosition());
     dd.length = 1.0f;
@@ -164,8 +150,8 @@ std::function<float()> DampedDistance(const DampedCase& c, ktWorld& world, ktBod
 // reduced inertia.
 std::function<float()> DampedWeld(const DampedCase& c, ktWorld& world, ktBody*)
 {
-    ktBody* a = FreeBody(world, ktVec2(0.0f, 0.0f), 1.0f, 0.4f);
-    ktBody* b = FreeBody(world, ktVec2(0.0f, 0.0f), 1.0f, 0.2f);
+    ktBody* a = CreateMassBody(world, ktVec2(0.0f, 0.0f), 1.0f, 0.4f);
+    ktBody* b = CreateMassBody(world, ktVec2(0.0f, 0.0f), 1.0f, 0.2f);
     ktWeldJointDef wd;
     wd.Initialize(a, b, a->GetPosition());
     wd.frequencyHz = c.hz;
@@ -179,8 +165,8 @@ std::function<float()> DampedWeld(const DampedCase& c, ktWorld& world, ktBody*)
 // suspension oscillates with the reduced mass, and the spinning wheel does not disturb it.
 std::function<float()> DampedWheel(const DampedCase& c, ktWorld& world, ktBody*)
 {
-    ktBody* chassis = FreeBody(world, ktVec2(0.0f, 0.5f), 3.0f, 1.0f);
-    ktBody* wheel = FreeBody(world, ktVec2(0.0f, 0.0f), 1.0f, 0.1f);
+    ktBody* chassis = CreateMassBody(world, ktVec2(0.0f, 0.5f), 3.0f, 1.0f);
+    ktBody* wheel = CreateMassBody(world, ktVec2(0.0f, 0.0f), 1.0f, 0.1f);
     ktWheelJointDef wd;
     wd.Initialize(chassis, wheel, wheel->GetPosition(), ktVec2(0.0f, 1.0f));
     wd.frequencyHz = c.hz;
@@ -195,7 +181,7 @@ std::function<float()> DampedWheel(const DampedCase& c, ktWorld& world, ktBody*)
 // chooses its stiffness from the body's mass.
 std::function<float()> DampedMouse(const DampedCase& c, ktWorld& world, ktBody* ground)
 {
-    ktBody* body = FreeBody(world, ktVec2(0.2f, 0.0f), 2.0f, 0.5f);
+    ktBody* body = CreateMassBody(world, ktVec2(0.2f, 0.0f), 2.0f, 0.5f);
     ktMouseJointDef md;
     md.bodyA = ground;
     md.bodyB = body;
