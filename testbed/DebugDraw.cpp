@@ -15,9 +15,6 @@ namespace
 
 constexpr int k_circleSegments = 16;
 
-// Screen text metrics at scale 1: the bitmap font's advance and the scenes' line spacing.
-constexpr int k_charAdvance = 8;
-constexpr int k_lineSpacing = 15;
 // The stroke font's advance and cap height in its own units, and the cap height wanted at scale
 // 1 (the bitmap font's), so that scaled text looks like the text it replaces.
 constexpr float k_strokeAdvance = 104.76f;
@@ -146,51 +143,6 @@ void DebugDraw::DrawPoint(const ktVec2& p, float size, const ktColor& color)
     glPointSize(1.0f);
 }
 
-void DebugDraw::DrawString(int x, int y, const char* string, ...)
-{
-    char buffer[128]; // longer text is cut
-    va_list arg;
-    va_start(arg, string);
-    std::vsnprintf(buffer, sizeof(buffer), string, arg);
-    va_end(arg);
-
-    // A line wider than the wrap width goes on in rows below, broken after a space where one is
-    // near the end of the row.
-    const int row =
-        m_wrapWidth > 0 ? static_cast<int>((m_wrapWidth / m_textScale - 2 * x) / k_charAdvance) : 0;
-    const int length = static_cast<int>(std::strlen(buffer));
-    int line = ShiftedLine(y);
-    if (row <= 0 || length <= row)
-    {
-        ScreenText(x, line, buffer);
-        return;
-    }
-    const int printedY = y;
-    int rows = 0;
-    for (const char* rest = buffer; *rest != '\0'; ++rows)
-    {
-        int n = std::min(static_cast<int>(std::strlen(rest)), std::max(row, 1));
-        if (rest[n] != '\0')
-        {
-            for (int k = n; k > 2 * n / 3; --k)
-            {
-                if (rest[k - 1] == ' ')
-                {
-                    n = k;
-                    break;
-                }
-            }
-        }
-        char part[sizeof(buffer)];
-        std::memcpy(part, rest, static_cast<size_t>(n));
-        part[n] = '\0';
-        ScreenText(x, line, part);
-        line += k_lineSpacing;
-        rest += n;
-    }
-    m_wraps.push_back(Wrap{printedY, (rows - 1) * k_lineSpacing});
-}
-
 void DebugDraw::DrawString(const ktVec2& p, const char* string, ...)
 {
     char buffer[128]; // longer text is cut
@@ -203,58 +155,6 @@ void DebugDraw::DrawString(const ktVec2& p, const char* string, ...)
     glColor3f(0.5f, 0.9f, 0.5f);
     glRasterPos2f(p.x, p.y);
     Characters(buffer);
-}
-
-void DebugDraw::DrawAABB(ktAABB* aabb, const ktColor& color)
-{
-    const ktVec2 corners[4] = {aabb->lowerBound, ktVec2(aabb->upperBound.x, aabb->lowerBound.y),
-                               aabb->upperBound, ktVec2(aabb->lowerBound.x, aabb->upperBound.y)};
-    DrawPolygon(corners, 4, color);
-}
-
-void DebugDraw::BeginFrame()
-{
-    m_hasDrawn = false;
-    m_wraps.clear();
-}
-
-void DebugDraw::SetTextLayout(float scale, int wrapWidth)
-{
-    m_textScale = scale > 0.0f ? scale : 1.0f;
-    m_wrapWidth = wrapWidth;
-}
-
-bool DebugDraw::GetDrawnBounds(ktAABB* box) const
-{
-    *box = m_drawn;
-    return m_hasDrawn;
-}
-
-void DebugDraw::Include(const ktVec2* points, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        if (!m_hasDrawn)
-        {
-            m_drawn.lowerBound = m_drawn.upperBound = points[i];
-            m_hasDrawn = true;
-        }
-        m_drawn.lowerBound = ktMin(m_drawn.lowerBound, points[i]);
-        m_drawn.upperBound = ktMax(m_drawn.upperBound, points[i]);
-    }
-}
-
-int DebugDraw::ShiftedLine(int y) const
-{
-    int shifted = y;
-    for (const Wrap& w : m_wraps)
-    {
-        if (w.y < y)
-        {
-            shifted += w.extra;
-        }
-    }
-    return shifted;
 }
 
 void DebugDraw::ScreenText(int x, int y, const char* text) const
@@ -282,7 +182,8 @@ void DebugDraw::ScreenText(int x, int y, const char* text) const
         // here, so its y axis is flipped.
         const float s = m_textScale;
         glTranslatef(s * x, s * y, 0.0f);
-        glScalef(s * k_charAdvance / k_strokeAdvance, -s * k_capHeight / k_strokeCapHeight, 1.0f);
+        glScalef(s * DebugDraw::k_charAdvance / k_strokeAdvance,
+                 -s * k_capHeight / k_strokeCapHeight, 1.0f);
         glLineWidth(ktMax(1.0f, s));
         for (const char* c = text; *c != '\0'; ++c)
         {

@@ -22,6 +22,10 @@
 class DebugDraw : public ktDraw
 {
 public:
+    /// Screen text metrics at scale 1: the bitmap font's advance and the scenes' line spacing.
+    static constexpr int k_charAdvance = 8;
+    static constexpr int k_lineSpacing = 15;
+
     void DrawPolygon(const ktVec2* vertices, int vertexCount, const ktColor& color) override;
     void DrawSolidPolygon(const ktVec2* vertices, int vertexCount, const ktColor& color) override;
     void DrawCircle(const ktVec2& center, float radius, const ktColor& color) override;

@@ -237,7 +237,6 @@ export class World {
     this.disposed = false;
     this._listener = null;
     this._error = null;
-    this._installListener();
   }
   _live() {
     if (this.disposed) throw new DestroyedError("this world");
@@ -305,28 +304,31 @@ export class World {
   setContactListener(listener) {
     this._unlocked("change the listener");
     this._listener = listener;
-  }
-  _installListener() {
-    // Every call from the engine lands here; a user exception is kept for step() to throw, and
-    // later callbacks of the step are skipped.
+    // The engine calls only the methods the listener has, so a world without a preSolve pays
+    // nothing per contact. A user exception is kept for step() to throw, and the step's later
+    // callbacks are skipped.
     const guard = (name, args) => {
-      const l = this._listener;
-      if (l === null || typeof l[name] !== "function" || this._error !== null) return;
+      if (this._error !== null) return;
       try {
-        l[name](...args);
+        listener[name](...args);
       } catch (error) {
         this._error = error;
       }
     };
     const contact = (name) => (pointer, epoch) => guard(name, [new Contact(this, pointer, epoch)]);
-    this._core.setListener({
+    const forward = {
       beginContact: contact("beginContact"),
       endContact: contact("endContact"),
       preSolve: contact("preSolve"),
       postSolve: (pointer, epoch, n0, n1) => guard("postSolve", [new Contact(this, pointer, epoch), [n0, n1]]),
       jointDestroyed: (id) => guard("jointDestroyed", [new Joint(this, id, "")]),
       fixtureDestroyed: (id) => guard("fixtureDestroyed", [new Fixture(this, id)]),
-    });
+    };
+    const wanted = {};
+    for (const name of Object.keys(forward)) {
+      if (listener !== null && typeof listener[name] === "function") wanted[name] = forward[name];
+    }
+    this._core.setListener(listener === null ? null : wanted);
   }
 
   /** The fixtures whose fat boxes overlap the box. */

@@ -592,7 +592,16 @@ public:
         return true;
     }
 
-    void SetListener(const val& listener) { m_listener = listener; }
+    /// The JavaScript object whose methods the engine's callbacks call; which methods it has is
+    /// read once here, so that a callback it lacks costs nothing in the step.
+    void SetListener(const val& listener)
+    {
+        m_listener = listener;
+        for (int i = 0; i < k_callbackCount; ++i)
+        {
+            m_has[i] = !listener.isNull() && !listener[k_callbacks[i]].isUndefined();
+        }
+    }
 
     void SetSettings(bool sleep, bool warm, bool continuous, bool subStep)
     {
@@ -648,15 +657,15 @@ public:
         return true;
     }
 
-    void BeginContact(ktContact* contact) override { Report("beginContact", contact); }
-    void EndContact(ktContact* contact) override { Report("endContact", contact); }
-    void PreSolve(ktContact* contact, const ktManifold*) override { Report("preSolve", contact); }
+    void BeginContact(ktContact* contact) override { Report(e_begin, contact); }
+    void EndContact(ktContact* contact) override { Report(e_end, contact); }
+    void PreSolve(ktContact* contact, const ktManifold*) override { Report(e_pre, contact); }
     void PostSolve(ktContact* contact, const ktContactImpulse* impulse) override
     {
-        if (!m_listener.isNull() && !m_listener["postSolve"].isUndefined())
+        if (m_has[e_post])
         {
-            m_listener.call<void>("postSolve", reinterpret_cast<uintptr_t>(contact), m_epoch,
-                                  impulse->normalImpulses[0],
+            m_listener.call<void>(k_callbacks[e_post], reinterpret_cast<uintptr_t>(contact),
+                                  m_epoch, impulse->normalImpulses[0],
                                   impulse->count > 1 ? impulse->normalImpulses[1] : 0.0f);
             ++m_epoch;
         }
@@ -664,12 +673,12 @@ public:
 
     void SayGoodbye(ktJoint* joint) override
     {
-        Tell("jointDestroyed", IdOf(joint));
+        Tell(e_joint, IdOf(joint));
         Forget(joint);
     }
     void SayGoodbye(ktFixture* fixture) override
     {
-        Tell("fixtureDestroyed", IdOf(fixture));
+        Tell(e_fixture, IdOf(fixture));
         Forget(fixture);
     }
 
@@ -850,25 +859,41 @@ private:
         return false;
     }
 
-    void Report(const char* method, ktContact* contact)
+    void Report(int callback, ktContact* contact)
     {
-        if (!m_listener.isNull() && !m_listener[method].isUndefined())
+        if (m_has[callback])
         {
-            m_listener.call<void>(method, reinterpret_cast<uintptr_t>(contact), m_epoch);
+            m_listener.call<void>(k_callbacks[callback], reinterpret_cast<uintptr_t>(contact),
+                                  m_epoch);
             ++m_epoch;
         }
     }
 
-    void Tell(const char* method, int id)
+    void Tell(int callback, int id)
     {
-        if (!m_listener.isNull() && !m_listener[method].isUndefined())
+        if (m_has[callback])
         {
-            m_listener.call<void>(method, id);
+            m_listener.call<void>(k_callbacks[callback], id);
         }
     }
 
+    enum
+    {
+        e_begin,
+        e_end,
+        e_pre,
+        e_post,
+        e_joint,
+        e_fixture,
+        k_callbackCount
+    };
+    static constexpr const char* k_callbacks[k_callbackCount] = {
+        "beginContact", "endContact",     "preSolve",
+        "postSolve",    "jointDestroyed", "fixtureDestroyed"};
+
     ktWorld m_world;
     val m_listener;
+    bool m_has[k_callbackCount] = {};
     std::unordered_map<int, void*> m_objects;
     std::unordered_map<const void*, int> m_ids;
     std::vector<ktBody*> m_bodies;
