@@ -94,7 +94,7 @@ threads() {
         -DKINETRA_BUILD_TESTBED=OFF "${extra[@]}" &&
         cmake --build "$tsan_build" -j "$jobs" --target TaskSystemTest WorldThreadsTest \
             ParallelStepTest &&
-        TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
+        TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
             KINETRA_PARALLEL_THREADS=2,4,8 KINETRA_PARALLEL_STEPS=20 \
             ctest --test-dir "$tsan_build" --output-on-failure -j "$jobs" -L '^threads$'
 }

@@ -9,6 +9,7 @@
 #include "../foundation/ktStackAllocator.h"
 #include "../foundation/ktTimer.h"
 #include "../joints/ktJoint.h"
+#include "../tasks/ktTaskSystem.h"
 #include "contacts/ktContact.h"
 #include "contacts/ktContactSolver.h"
 #include "ktSolverOrder.h"
@@ -144,44 +145,45 @@ void ktIsland::EndIsland(ktProfile* profile)
     profile->solveInit += timer.GetMilliseconds();
 }
 
-void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep)
+void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSystem* tasks)
 {
     if (m_islandCount == 0)
     {
         return;
     }
 
-    ktTimer timer;
-
     ktSolverData solverData;
     solverData.step = m_step;
     solverData.positions = m_positions;
     solverData.velocities = m_velocities;
 
+    if (tasks != nullptr && m_islandCount > 1)
+    {
+        SolveParts(profile, solverData, tasks);
+        ReportAndSleep(allowSleep);
+        return;
+    }
+
+    ktTimer timer;
+
     m_contactSolver->Order();
     m_jointOrderBuilder->Write(m_jointOrder);
 
-    for (int i = 0; i < m_step.velocityIterations; ++i)
-    {
-        for (int k = 0; k < m_jointCount; ++k)
-        {
-            m_joints[m_jointOrder[k]]->SolveVelocityConstraints(solverData);
-        }
-
-        m_contactSolver->SolveVelocityConstraints();
-    }
-
-    // Kept for warm starting the next step and for PostSolve.
-    m_contactSolver->StoreImpulses();
+    SolveVelocities(solverData, 0, m_jointCount, nullptr);
     float velocityEnd = timer.GetMilliseconds();
     profile->solveVelocity += velocityEnd;
 
     IntegratePositions(0, m_bodyCount, m_step.dt);
-    SolvePositions(solverData);
+    SolvePositions(solverData, 0, m_islandCount, 0, m_jointCount, nullptr);
     StoreBodies(0, m_bodyCount);
 
     profile->solvePosition += timer.GetMilliseconds() - velocityEnd;
 
+    ReportAndSleep(allowSleep);
+}
+
+void ktIsland::ReportAndSleep(const bool* allowSleep)
+{
     // Island by island, as if each had been solved alone: its contacts' PostSolve, then its sleep.
     for (int r = 0; r < m_islandCount; ++r)
     {
@@ -199,27 +201,67 @@ void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep)
     m_islandCount = 0;
 }
 
-void ktIsland::SolvePositions(const ktSolverData& solverData)
+void ktIsland::SolveVelocities(const ktSolverData& solverData, int jointOrderBegin,
+                               int jointOrderEnd, ktContactSolverPart* contacts)
 {
-    for (int r = 0; r < m_islandCount; ++r)
+    for (int i = 0; i < m_step.velocityIterations; ++i)
+    {
+        for (int k = jointOrderBegin; k < jointOrderEnd; ++k)
+        {
+            m_joints[m_jointOrder[k]]->SolveVelocityConstraints(solverData);
+        }
+
+        if (contacts)
+        {
+            m_contactSolver->SolveVelocityConstraints(contacts);
+        }
+        else
+        {
+            m_contactSolver->SolveVelocityConstraints();
+        }
+    }
+
+    // Kept for warm starting the next step and for PostSolve.
+    if (contacts)
+    {
+        m_contactSolver->StoreImpulses(*contacts);
+    }
+    else
+    {
+        m_contactSolver->StoreImpulses();
+    }
+}
+
+void ktIsland::SolvePositions(const ktSolverData& solverData, int islandBegin, int islandEnd,
+                              int jointOrderBegin, int jointOrderEnd,
+                              const ktContactSolverPart* contacts)
+{
+    for (int r = islandBegin; r < islandEnd; ++r)
     {
         m_solved[r] = false;
     }
 
-    int unsolved = m_islandCount;
+    int unsolved = islandEnd - islandBegin;
     for (int i = 0; i < m_step.positionIterations && unsolved > 0; ++i)
     {
-        for (int r = 0; r < m_islandCount; ++r)
+        for (int r = islandBegin; r < islandEnd; ++r)
         {
             m_minSeparations[r] = 0.0f;
             m_jointsOkay[r] = true;
         }
 
-        m_contactSolver->SolvePositionConstraints(m_solved, m_minSeparations);
+        if (contacts)
+        {
+            m_contactSolver->SolvePositionConstraints(*contacts, m_solved, m_minSeparations);
+        }
+        else
+        {
+            m_contactSolver->SolvePositionConstraints(m_solved, m_minSeparations);
+        }
 
         // Every joint of an unsolved island is corrected in every iteration, whatever the others
         // report.
-        for (int k = 0; k < m_jointCount; ++k)
+        for (int k = jointOrderBegin; k < jointOrderEnd; ++k)
         {
             int j = m_jointOrder[k];
             int island = m_jointIslands[j];
@@ -231,7 +273,7 @@ void ktIsland::SolvePositions(const ktSolverData& solverData)
             m_jointsOkay[island] = m_jointsOkay[island] && jointOkay;
         }
 
-        for (int r = 0; r < m_islandCount; ++r)
+        for (int r = islandBegin; r < islandEnd; ++r)
         {
             if (m_solved[r] == false && ktContactSolver::IsPositionSolved(m_minSeparations[r]) &&
                 m_jointsOkay[r])
@@ -241,6 +283,126 @@ void ktIsland::SolvePositions(const ktSolverData& solverData)
             }
         }
     }
+}
+
+int ktIsland::CutParts(Part* parts, ktContactSolverPart* contactParts, int capacity) const
+{
+    // The work of an island grows with its constraints, which the iterations visit many times,
+    // and a little with its bodies, which are integrated and stored once.
+    auto work = [this](int r)
+    {
+        const ktIslandRange& range = m_ranges[r];
+        return 8 * (range.contactEnd - range.contactBegin + range.jointEnd - range.jointBegin) +
+               (range.bodyEnd - range.bodyBegin);
+    };
+    long total = 0;
+    for (int r = 0; r < m_islandCount; ++r)
+    {
+        total += work(r);
+    }
+
+    int count = 0;
+    long done = 0;
+    int begin = 0;
+    for (int r = 0; r < m_islandCount; ++r)
+    {
+        done += work(r);
+        bool last = r == m_islandCount - 1;
+        if (last || (count < capacity - 1 && done * capacity >= total * (count + 1)))
+        {
+            Part* part = parts + count;
+            part->islandBegin = begin;
+            part->islandEnd = r + 1;
+            part->contacts = contactParts + count;
+            part->contacts->begin = m_ranges[begin].contactBegin;
+            part->contacts->end = m_ranges[r].contactEnd;
+            ++count;
+            begin = r + 1;
+        }
+    }
+    return count;
+}
+
+void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, ktTaskSystem* tasks)
+{
+    ktTimer timer;
+
+    // One part per worker: the islands of a part still interleave in its passes (which keeps a
+    // core busy, see the header), and more parts would trade that for balance.
+    int capacity = ktMin(m_islandCount, tasks->GetWorkerCount());
+    Part* parts = m_allocator->AllocateArray<Part>(capacity);
+    ktContactSolverPart* contactParts = m_allocator->AllocateArray<ktContactSolverPart>(capacity);
+    int* islandPart = m_allocator->AllocateArray<int>(m_islandCount);
+    int* jointOrder = m_allocator->AllocateArray<int>(m_jointCount);
+
+    int partCount = CutParts(parts, contactParts, capacity);
+    for (int p = 0; p < partCount; ++p)
+    {
+        for (int r = parts[p].islandBegin; r < parts[p].islandEnd; ++r)
+        {
+            islandPart[r] = p;
+        }
+    }
+
+    m_contactSolver->Order();
+    m_contactSolver->SplitOrder(contactParts, partCount);
+
+    // The joints' visiting order, distributed by part as the contacts' is: each part's joints keep
+    // their sequence, which is all the order a joint pass needs.
+    m_jointOrderBuilder->Write(jointOrder);
+    for (int p = 0; p < partCount; ++p)
+    {
+        // A part's joints are those of its islands, which the records hold side by side.
+        parts[p].jointOrderBegin = m_ranges[parts[p].islandBegin].jointBegin;
+        parts[p].jointOrderEnd = parts[p].jointOrderBegin;
+    }
+    for (int k = 0; k < m_jointCount; ++k)
+    {
+        Part& part = parts[islandPart[m_jointIslands[jointOrder[k]]]];
+        m_jointOrder[part.jointOrderEnd++] = jointOrder[k];
+    }
+
+    auto velocities = [&](int begin, int end, int)
+    {
+        for (int p = begin; p < end; ++p)
+        {
+            SolveVelocities(solverData, parts[p].jointOrderBegin, parts[p].jointOrderEnd,
+                            parts[p].contacts);
+        }
+    };
+    ktParallelFor(tasks, partCount, 1, velocities);
+    float velocityEnd = timer.GetMilliseconds();
+    profile->solveVelocity += velocityEnd;
+
+    auto positions = [&](int begin, int end, int)
+    {
+        for (int p = begin; p < end; ++p)
+        {
+            const Part& part = parts[p];
+            int bodyBegin = m_ranges[part.islandBegin].bodyBegin;
+            int bodyEnd = m_ranges[part.islandEnd - 1].bodyEnd;
+            IntegratePositions(bodyBegin, bodyEnd, m_step.dt);
+            SolvePositions(solverData, part.islandBegin, part.islandEnd, part.jointOrderBegin,
+                           part.jointOrderEnd, part.contacts);
+            StoreBodies(bodyBegin, bodyEnd, true);
+        }
+    };
+    ktParallelFor(tasks, partCount, 1, positions);
+
+    // The static bodies, slot by slot in order as the serial store writes them.
+    for (int i = 0; i < m_bodyCount; ++i)
+    {
+        if (m_bodies[i]->GetType() == kt_staticBody)
+        {
+            StoreBodies(i, i + 1);
+        }
+    }
+    profile->solvePosition += timer.GetMilliseconds() - velocityEnd;
+
+    m_allocator->Free(jointOrder);
+    m_allocator->Free(islandPart);
+    m_allocator->Free(contactParts);
+    m_allocator->Free(parts);
 }
 
 void ktIsland::IntegrateVelocities(const ktIslandRange& range)
@@ -414,11 +576,15 @@ void ktIsland::IntegratePositions(int begin, int end, float h)
     }
 }
 
-void ktIsland::StoreBodies(int begin, int end)
+void ktIsland::StoreBodies(int begin, int end, bool skipStatic)
 {
     for (int i = begin; i < end; ++i)
     {
         ktBody* body = m_bodies[i];
+        if (skipStatic && body->GetType() == kt_staticBody)
+        {
+            continue;
+        }
         body->m_sweep.c = m_positions[i].c;
         body->m_sweep.a = m_positions[i].a;
         body->m_linearVelocity = m_velocities[i].v;

@@ -17,6 +17,8 @@ class ktContactSolver;
 class ktJoint;
 class ktSolverOrder;
 class ktStackAllocator;
+class ktTaskSystem;
+struct ktContactSolverPart;
 struct ktContactVelocityConstraint;
 
 /// Where one island of a discrete step lies in the record's arrays.
@@ -82,7 +84,10 @@ public:
     /// island, PostSolve and, where *allowSleep (read after the island's PostSolve) permits, sleep
     /// for the islands whose bodies have all rested long enough. Then empties the record, so that
     /// the step's further islands may follow. The phase times are added to profile.
-    void SolveStep(ktProfile* profile, const bool* allowSleep);
+    /// With a task system, groups of whole islands are solved on its workers, each island with the
+    /// arithmetic it gets alone; PostSolve and sleep follow on the calling thread, island by
+    /// island, once every island is solved.
+    void SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSystem* tasks = nullptr);
 
     /// Resolves one time-of-impact event: moves the two event bodies (island indices toiIndexA and
     /// toiIndexB) out of overlap, then lets the whole island move for the rest of the step.
@@ -128,11 +133,38 @@ public:
     ktSolverOrder* m_jointOrderBuilder;
 
 private:
+    /// Consecutive islands solved by one worker of a parallel solve, with the range of their
+    /// joints in m_jointOrder and their part of the contact solver.
+    struct Part
+    {
+        int islandBegin, islandEnd;
+        int jointOrderBegin, jointOrderEnd;
+        ktContactSolverPart* contacts;
+    };
+
     /// The first step of the discrete solve: gravity, forces and damping into the velocity array.
     void IntegrateVelocities(const ktIslandRange& range);
 
-    /// The position iterations of the step; marks in m_solved the islands that converged.
-    void SolvePositions(const ktSolverData& solverData);
+    /// The velocity iterations of the joints m_jointOrder[jointOrderBegin, jointOrderEnd) and of
+    /// the contact solver's part (all of it when null), then the impulses' store.
+    void SolveVelocities(const ktSolverData& solverData, int jointOrderBegin, int jointOrderEnd,
+                         ktContactSolverPart* contacts);
+
+    /// The position iterations of islands [islandBegin, islandEnd), with their joints and their
+    /// part of the contact solver (all of it when null); marks in m_solved the islands that
+    /// converged.
+    void SolvePositions(const ktSolverData& solverData, int islandBegin, int islandEnd,
+                        int jointOrderBegin, int jointOrderEnd,
+                        const ktContactSolverPart* contacts);
+
+    /// SolveStep's solve on the task system; `parts` has room for partCapacity parts.
+    void SolveParts(ktProfile* profile, const ktSolverData& solverData, ktTaskSystem* tasks);
+
+    /// Cuts the islands into at most `capacity` parts of similar work; returns their number.
+    int CutParts(Part* parts, ktContactSolverPart* contactParts, int capacity) const;
+
+    /// PostSolve, then sleep, island by island.
+    void ReportAndSleep(const bool* allowSleep);
 
     /// Puts the island to sleep once all its bodies have been slow long enough and its position
     /// iterations converged.
@@ -144,7 +176,9 @@ private:
 
     /// Writes the solved positions and velocities of bodies [begin, end) back into the bodies and
     /// their transforms.
-    void StoreBodies(int begin, int end);
+    /// With skipStatic the static bodies are left alone (a static body has a slot in every island
+    /// it touches, so parts solved at once would write it together).
+    void StoreBodies(int begin, int end, bool skipStatic = false);
 };
 
 #endif

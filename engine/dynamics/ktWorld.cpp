@@ -601,7 +601,10 @@ void ktWorld::Solve(const ktTimeStep& step)
                                       island.m_velocities, &m_stackAllocator);
         ktSolverOrder jointOrder(slotCount, m_jointCount, &m_stackAllocator);
         island.BeginStep(step, &m_gravity, &contactSolver, &jointOrder);
-        bool islandByIsland = SolvesIslandByIsland();
+        // With a task system every island is solved before the first PostSolve, so that the
+        // islands can be solved side by side: a PostSolve listener's changes take effect from the
+        // next step.
+        bool islandByIsland = SolvesIslandByIsland() && m_taskSystem == nullptr;
         for (ktBody* seed = m_bodyList; seed; seed = seed->m_next)
         {
             if (seed->m_flags & ktBody::e_islandFlag)
@@ -648,7 +651,7 @@ void ktWorld::Solve(const ktTimeStep& step)
             }
         }
 
-        island.SolveStep(&m_profile, &m_allowSleep);
+        island.SolveStep(&m_profile, &m_allowSleep, m_taskSystem);
     }
 
     m_stackAllocator.Free(stack);

@@ -284,6 +284,26 @@ int ktPlanPass(const int* order, const int* levels, int count, LaneClass laneCla
 
 } // namespace
 
+namespace
+{
+// The lane classes of the two passes' plans (see ktPlanPass): a velocity group holds one point
+// count; a position group holds one point count and one manifold type.
+struct ktVelocityLanes
+{
+    const ktContactVelocityConstraint* vcs;
+    int operator()(int i) const { return vcs[i].pointCount - 1; }
+};
+struct ktPositionLanes
+{
+    const ktContactPositionConstraint* pcs;
+    int operator()(int i) const
+    {
+        return pcs[i].pointCount < 1 ? -1
+                                     : 2 * static_cast<int>(pcs[i].type) + pcs[i].pointCount - 1;
+    }
+};
+} // namespace
+
 void ktContactSolver::Order()
 {
     // A body without inverse mass or inertia keeps its state through every constraint on it, so
@@ -300,17 +320,10 @@ void ktContactSolver::Order()
     order.Write(m_order, m_levels);
     m_planCount = -1;
 
-    // Position constraints keep their point counts; a group holds one point count and one
-    // manifold type.
-    const ktContactPositionConstraint* pcs = m_positionConstraints;
-    m_positionPlanCount = ktPlanPass(
-        m_order, m_levels, m_count,
-        [pcs](int i) {
-            return pcs[i].pointCount < 1
-                       ? -1
-                       : 2 * static_cast<int>(pcs[i].type) + pcs[i].pointCount - 1;
-        },
-        m_positionPlan, m_positionGroups);
+    // Position constraints keep their point counts.
+    m_positionPlanCount =
+        ktPlanPass(m_order, m_levels, m_count, ktPositionLanes{m_positionConstraints},
+                   m_positionPlan, m_positionGroups);
 }
 
 void ktContactSolver::Clear()
@@ -324,10 +337,53 @@ void ktContactSolver::Clear()
 
 void ktContactSolver::BuildPlan()
 {
-    const ktContactVelocityConstraint* vcs = m_velocityConstraints;
-    m_planCount = ktPlanPass(
-        m_order, m_levels, m_count, [vcs](int i) { return vcs[i].pointCount - 1; }, m_plan,
-        m_groups);
+    m_planCount = ktPlanPass(m_order, m_levels, m_count, ktVelocityLanes{m_velocityConstraints},
+                             m_plan, m_groups);
+}
+void ktContactSolver::SplitOrder(ktContactSolverPart* parts, int partCount)
+{
+    int* order = m_allocator->AllocateArray<int>(m_count);
+    int* levels = m_allocator->AllocateArray<int>(m_count);
+    int* fill = m_allocator->AllocateArray<int>(partCount);
+    for (int p = 0; p < partCount; ++p)
+    {
+        fill[p] = parts[p].begin;
+        parts[p].planCount = -1;
+        parts[p].positionPlanCount = -1;
+    }
+
+    // A stable distribution by part: each part's entries keep the order's sequence and so its
+    // levels, which only grow along it.
+    for (int k = 0; k < m_count; ++k)
+    {
+        int i = m_order[k];
+        int lo = 0;
+        int hi = partCount - 1;
+        while (lo < hi)
+        {
+            int mid = (lo + hi) / 2;
+            if (i < parts[mid].end)
+            {
+                hi = mid;
+            }
+            else
+            {
+                lo = mid + 1;
+            }
+        }
+        order[fill[lo]] = i;
+        levels[fill[lo]] = m_levels[k];
+        ++fill[lo];
+    }
+    for (int k = 0; k < m_count; ++k)
+    {
+        m_order[k] = order[k];
+        m_levels[k] = levels[k];
+    }
+
+    m_allocator->Free(fill);
+    m_allocator->Free(levels);
+    m_allocator->Free(order);
 }
 
 // -------------------------------------------------------------------------- velocity constraints
@@ -604,37 +660,71 @@ void ktSolveVelocityOne(ktContactVelocityConstraint* vc, ktVelocity* velocities)
     velocities[indexB].w = wB;
 }
 
+namespace
+{
+// Runs a velocity plan of ktPlanPass: entries of single constraints and of groups of four.
+void ktRunVelocityPlan(const int* plan, const int* groups, int planCount,
+                       ktContactVelocityConstraint* constraints, ktVelocity* velocities)
+{
+    for (int k = 0; k < planCount; ++k)
+    {
+        int entry = plan[k];
+#if KT_CONTACT_SOLVER_FOUR
+        if (entry < 0)
+        {
+            const int* group = groups + 4 * (-1 - entry);
+            ktContactVelocityConstraint* const four[4] = {
+                constraints + group[0], constraints + group[1], constraints + group[2],
+                constraints + group[3]};
+            ktSolveVelocityFour(four, velocities);
+            continue;
+        }
+#else
+        (void)groups;
+#endif
+        // Left a call: inlined into this loop, the kernel measured slower (register pressure).
+        ktSolveVelocityOne(constraints + entry, velocities);
+    }
+}
+} // namespace
+
 void ktContactSolver::SolveVelocityConstraints()
 {
     if (m_planCount < 0)
     {
         BuildPlan();
     }
+    ktRunVelocityPlan(m_plan, m_groups, m_planCount, m_velocityConstraints, m_velocities);
+}
 
-    for (int k = 0; k < m_planCount; ++k)
+void ktContactSolver::SolveVelocityConstraints(ktContactSolverPart* part)
+{
+    int begin = part->begin;
+    int count = part->end - part->begin;
+    if (part->planCount < 0)
     {
-        int entry = m_plan[k];
-#if KT_CONTACT_SOLVER_FOUR
-        if (entry < 0)
-        {
-            const int* group = m_groups + 4 * (-1 - entry);
-            ktContactVelocityConstraint* const four[4] = {
-                m_velocityConstraints + group[0], m_velocityConstraints + group[1],
-                m_velocityConstraints + group[2], m_velocityConstraints + group[3]};
-            ktSolveVelocityFour(four, m_velocities);
-            continue;
-        }
-#endif
-        // Left a call: inlined into this loop, the kernel measured slower (register pressure).
-        ktSolveVelocityOne(m_velocityConstraints + entry, m_velocities);
+        // The point counts are final once the islands are initialised.
+        part->planCount =
+            ktPlanPass(m_order + begin, m_levels + begin, count,
+                       ktVelocityLanes{m_velocityConstraints}, m_plan + begin, m_groups + begin);
+        part->positionPlanCount = ktPlanPass(m_order + begin, m_levels + begin, count,
+                                             ktPositionLanes{m_positionConstraints},
+                                             m_positionPlan + begin, m_positionGroups + begin);
     }
+    ktRunVelocityPlan(m_plan + begin, m_groups + begin, part->planCount, m_velocityConstraints,
+                      m_velocities);
 }
 
 // -------------------------------------------------------------------- impulses back to manifolds
 
 void ktContactSolver::StoreImpulses()
 {
-    for (int i = 0; i < m_count; ++i)
+    StoreImpulses(ktContactSolverPart{0, m_count, 0, 0});
+}
+
+void ktContactSolver::StoreImpulses(const ktContactSolverPart& part)
+{
+    for (int i = part.begin; i < part.end; ++i)
     {
         const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
         ktManifold* manifold = vc->contact->GetManifold();
@@ -789,13 +879,26 @@ void ktSolvePositionOne(const ktContactPositionConstraint* pc, ktPosition* posit
 
 void ktContactSolver::SolvePositionConstraints(const bool* solved, float* minSeparations)
 {
-    for (int k = 0; k < m_positionPlanCount; ++k)
+    RunPositionPlan(m_positionPlan, m_positionGroups, m_positionPlanCount, solved, minSeparations);
+}
+
+void ktContactSolver::SolvePositionConstraints(const ktContactSolverPart& part, const bool* solved,
+                                               float* minSeparations)
+{
+    RunPositionPlan(m_positionPlan + part.begin, m_positionGroups + part.begin,
+                    part.positionPlanCount, solved, minSeparations);
+}
+
+void ktContactSolver::RunPositionPlan(const int* plan, const int* groups, int planCount,
+                                      const bool* solved, float* minSeparations)
+{
+    for (int k = 0; k < planCount; ++k)
     {
-        int entry = m_positionPlan[k];
+        int entry = plan[k];
 #if KT_CONTACT_SOLVER_FOUR
         if (entry < 0)
         {
-            const int* group = m_positionGroups + 4 * (-1 - entry);
+            const int* group = groups + 4 * (-1 - entry);
             const ktContactPositionConstraint* four[4];
             bool skip[4];
             int skipped = 0;
@@ -822,6 +925,8 @@ void ktContactSolver::SolvePositionConstraints(const bool* solved, float* minSep
             }
             continue;
         }
+#else
+        (void)groups;
 #endif
         const ktContactPositionConstraint* pc = m_positionConstraints + entry;
         if (solved[pc->island] == false)

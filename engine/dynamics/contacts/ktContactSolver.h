@@ -92,6 +92,17 @@ struct ktBodyRotation
     ktRotation q;
 };
 
+/// A part of a solver's constraints for solving parts on different threads at once: the
+/// constraints [begin, end) of whole islands, whose visiting order and plans SplitOrder puts in
+/// the same range of the solver's order and plan arrays.
+struct ktContactSolverPart
+{
+    int begin;
+    int end;
+    int planCount;         ///< entries of the velocity plan; -1 until the first velocity pass
+    int positionPlanCount; ///< entries of the position plan; -1 until the first velocity pass
+};
+
 // ---------------------------------------------------------------------------------------- solver
 
 /// The rotation at `angle` of body slot `index`, computed only when the slot's entry holds another
@@ -153,6 +164,19 @@ public:
     /// Writes the accumulated impulses back into the contacts' manifolds.
     void StoreImpulses();
 
+    /// Splits the visiting order, after Order, into parts of consecutive constraints (each part's
+    /// begin and end set, in ascending order, each of whole islands): every part's entries keep
+    /// their order and levels and move to the part's range, where its plans are built later. A
+    /// part's constraints share no body with another's, so parts may then be solved on different
+    /// threads at once, and each gets the bits the whole solver would give it.
+    void SplitOrder(ktContactSolverPart* parts, int partCount);
+
+    /// The velocity pass, the impulses' store and the position pass of one part of SplitOrder.
+    void SolveVelocityConstraints(ktContactSolverPart* part);
+    void StoreImpulses(const ktContactSolverPart& part);
+    void SolvePositionConstraints(const ktContactSolverPart& part, const bool* solved,
+                                  float* minSeparations);
+
     /// One position iteration over the islands not yet `solved`, lowering each one's
     /// minSeparations entry to the worst separation it finds.
     void SolvePositionConstraints(const bool* solved, float* minSeparations);
@@ -174,6 +198,10 @@ public:
 
     /// Fills m_plan from m_order, m_levels and the constraints' point counts.
     void BuildPlan();
+
+    /// One position iteration along a plan of ktPlanPass (the whole solver's or a part's).
+    void RunPositionPlan(const int* plan, const int* groups, int planCount, const bool* solved,
+                         float* minSeparations);
 
     ktTimeStep m_step;
     ktPosition* m_positions;
