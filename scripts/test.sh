@@ -69,7 +69,7 @@ sanitize() {
     # Release pass runs it.
     # The parallel step's bits at every thread count are the Release pass's business: here two
     # threads and fewer steps suffice to run its code under the sanitizers.
-    KINETRA_PARALLEL_THREADS=2 KINETRA_PARALLEL_STEPS=100 \
+    KINETRA_PARALLEL_THREADS=2 KINETRA_PARALLEL_STEPS=30 \
         ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
         LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
         UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \

@@ -42,14 +42,33 @@ bool ParseScale(const char* text, CommandLine* line)
     return true;
 }
 
+bool ParseThreads(const char* text, CommandLine* line)
+{
+    if (std::strcmp(text, "all") == 0)
+    {
+        line->threads = -1;
+        return true;
+    }
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < 1 || n > 1024)
+    {
+        return false;
+    }
+    line->threads = static_cast<int>(n);
+    return true;
+}
+
 } // namespace
 
 const char* CommandLineUsage()
 {
-    return "usage: testbed [--size WxH] [--scale S] [--help]\n"
+    return "usage: testbed [--size WxH] [--scale S] [--threads N] [--help]\n"
            "  --size WxH   window size in pixels (160 to 16384 each; 640x480 is the classic "
            "window)\n"
            "  --scale S    panel and overlay text scale, 0.5 to 4 (default: from the screen)\n"
+           "  --threads N  step the scenes on a task system of N threads (1 to 1024, or 'all'\n"
+           "               for every core); the profile shows the count. Default: serial\n"
            "  --help       this text\n";
 }
 
@@ -77,6 +96,15 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
             if (value == nullptr || !ParseScale(value, line))
             {
                 *error = "--scale wants a number from 0.5 to 4";
+                return false;
+            }
+            ++i;
+        }
+        else if (std::strcmp(arg, "--threads") == 0)
+        {
+            if (value == nullptr || !ParseThreads(value, line))
+            {
+                *error = "--threads wants a count from 1 to 1024, or all";
                 return false;
             }
             ++i;

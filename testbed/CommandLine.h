@@ -12,6 +12,7 @@ struct CommandLine
     int height = 0;     ///< window height in pixels from --size
     float scale = 0.0f; ///< panel and overlay text scale from --scale; 0: chosen from the screen
     bool help = false;  ///< --help: print the usage and leave
+    int threads = 0;    ///< --threads: the step's task system threads; 0: serial, -1: every core
 };
 
 /// The usage text, one option a line.

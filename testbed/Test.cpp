@@ -134,6 +134,7 @@ void Test::Step(Settings* settings)
     flags += settings->drawCOMs * ktDraw::e_centerOfMassBit;
     m_debugDraw.SetFlags(flags);
 
+    m_world->SetTaskSystem(settings->taskSystem);
     m_world->SetWarmStarting(settings->enableWarmStarting > 0);
     m_world->SetContinuousPhysics(settings->enableContinuous > 0);
     m_world->SetSubStepping(settings->enableSubStepping > 0);
@@ -244,6 +245,17 @@ void Test::DrawProfile(const ktProfile& p)
             ave.*f.field = scale * m_totalProfile.*f.field;
         }
     }
+
+    const ktTaskSystem* tasks = m_world->GetTaskSystem();
+    if (tasks)
+    {
+        m_debugDraw.DrawString(5, m_textLine, "step on %d threads", tasks->GetWorkerCount());
+    }
+    else
+    {
+        m_debugDraw.DrawString(5, m_textLine, "serial step");
+    }
+    m_textLine += k_lineSpacing;
 
     for (const ProfileField& f : k_profileFields)
     {

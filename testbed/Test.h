@@ -39,7 +39,7 @@ struct Settings
           drawShapes(1), drawJoints(1), drawAABBs(0), drawPairs(0), drawContactPoints(0),
           drawContactNormals(0), drawContactForces(0), drawFrictionForces(0), drawCOMs(0),
           drawStats(0), drawProfile(0), enableWarmStarting(1), enableContinuous(1),
-          enableSubStepping(0), pause(0), singleStep(0)
+          enableSubStepping(0), pause(0), singleStep(0), taskSystem(nullptr)
     {
     }
 
@@ -62,7 +62,8 @@ struct Settings
     int enableContinuous;
     int enableSubStepping;
     int pause;
-    int singleStep; ///< one step while paused; cleared by the scene that takes it
+    int singleStep;           ///< one step while paused; cleared by the scene that takes it
+    ktTaskSystem* taskSystem; ///< what the scene's world steps on; null: the serial step
 };
 
 /// Creates a scene; the caller owns the result.

@@ -19,6 +19,7 @@
 #include "SceneFilter.h"
 #include "StateReport.h"
 #include "Test.h"
+#include "tasks/ktTbbTaskSystem.h"
 
 #include <GL/freeglut.h>
 #include <imgui.h>
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace
@@ -44,6 +46,8 @@ int height = 480;
 constexpr int k_framePeriod = 16; // milliseconds between frame requests
 float settingsHz = 60.0f;
 Settings settings;
+/// From --threads; outlives every scene, whose world steps on it.
+std::unique_ptr<ktTbbTaskSystem> taskSystem;
 Camera camera(&settings.viewCenter);
 /// Panel and overlay text scale; the panel is k_panelWidth times this wide.
 float uiScale = 1.0f;
@@ -874,6 +878,11 @@ int main(int argc, char** argv)
         return 0;
     }
     ChooseWindow(line);
+    if (line.threads != 0)
+    {
+        taskSystem.reset(new ktTbbTaskSystem(line.threads > 0 ? line.threads : 0));
+        settings.taskSystem = taskSystem.get();
+    }
 
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE);

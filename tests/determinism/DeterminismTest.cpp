@@ -43,10 +43,11 @@ std::string Hex(uint64_t value)
                                      ktTaskSystem* tasks = nullptr)
 {
     std::srand(1);
+    // The scene hands the settings' task system to its world every frame.
+    h.GetSettings().taskSystem = tasks;
     ::testing::AssertionResult r = h.Load(title);
     if (r)
     {
-        h.GetWorld()->SetTaskSystem(tasks);
         r = h.Step(frames);
     }
     *hash = HashWorldState(*h.GetWorld());
