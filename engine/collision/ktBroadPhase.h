@@ -190,7 +190,7 @@ template <typename T> void ktBroadPhase::UpdatePairs(T* callback, ktTaskSystem* 
     }
     auto collect = [this](int begin, int end, int worker)
     { CollectPairs(m_collectors + worker, begin, end); };
-    ktParallelFor(tasks, m_moveCount, 16, collect);
+    ktParallelFor(tasks, m_moveCount, 64, collect);
 
     // The sort below puts the pairs in one order whatever buffer and place each came from.
     m_pairCount = 0;

@@ -239,7 +239,7 @@ void ktContactManager::Collide(ktTaskSystem* tasks, ktStackAllocator* allocator)
             precomputed[i] = Precomputed::e_update;
         }
     };
-    ktParallelFor(tasks, count, 32, compute);
+    ktParallelFor(tasks, count, 256, compute);
 
     // The serial walk, in list order: a contact destroyed here is never touched again, and the
     // listener sees the events in the order of the serial step.

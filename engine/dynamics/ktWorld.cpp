@@ -344,7 +344,7 @@ void ktWorld::Step(float dt, int velocityIterations, int positionIterations)
     // Fixtures created since the last step need their contacts before anything collides.
     if (m_flags & e_newFixture)
     {
-        m_contactManager.FindNewContacts(m_taskSystem);
+        m_contactManager.FindNewContacts(StepTasks());
         m_flags &= ~e_newFixture;
     }
 
@@ -368,7 +368,7 @@ void ktWorld::Step(float dt, int velocityIterations, int positionIterations)
 
     {
         ktTimer timer;
-        m_contactManager.Collide(m_taskSystem, &m_stackAllocator);
+        m_contactManager.Collide(StepTasks(), &m_stackAllocator);
         m_profile.collide = timer.GetMilliseconds();
     }
 
@@ -604,7 +604,7 @@ void ktWorld::Solve(const ktTimeStep& step)
         // With a task system every island is solved before the first PostSolve, so that the
         // islands can be solved side by side: a PostSolve listener's changes take effect from the
         // next step.
-        bool islandByIsland = SolvesIslandByIsland() && m_taskSystem == nullptr;
+        bool islandByIsland = SolvesIslandByIsland() && StepTasks() == nullptr;
         for (ktBody* seed = m_bodyList; seed; seed = seed->m_next)
         {
             if (seed->m_flags & ktBody::e_islandFlag)
@@ -651,7 +651,7 @@ void ktWorld::Solve(const ktTimeStep& step)
             }
         }
 
-        island.SolveStep(&m_profile, &m_allowSleep, m_taskSystem);
+        island.SolveStep(&m_profile, &m_allowSleep, StepTasks());
     }
 
     m_stackAllocator.Free(stack);
@@ -660,14 +660,15 @@ void ktWorld::Solve(const ktTimeStep& step)
         ktTimer timer;
 
         SynchronizeMovedFixtures(prepareTOI);
-        m_contactManager.FindNewContacts(m_taskSystem);
+        m_contactManager.FindNewContacts(StepTasks());
         m_profile.broadphase = timer.GetMilliseconds();
     }
 }
 
 void ktWorld::SynchronizeMovedFixtures(bool prepareTOI)
 {
-    if (m_taskSystem == nullptr)
+    ktTaskSystem* tasks = StepTasks();
+    if (tasks == nullptr)
     {
         // Only the simulated bodies moved.
         for (ktBody* b = m_bodyList; b; b = b->GetNext())
@@ -710,7 +711,7 @@ void ktWorld::SynchronizeMovedFixtures(bool prepareTOI)
             displacements[i] = moved[i]->ComputeFixtureBoxes();
         }
     };
-    ktParallelFor(m_taskSystem, count, 32, computeBoxes);
+    ktParallelFor(tasks, count, 256, computeBoxes);
     for (int i = 0; i < count; ++i)
     {
         moved[i]->MoveFixtureProxies(displacements[i]);

@@ -187,6 +187,13 @@ private:
         e_clearForces = 0x0004, ///< forces are cleared at the end of each step
     };
 
+    /// The task system the step's phases use: none when the system has a single worker, whose
+    /// loops would only add the parallel phases' bookkeeping to the serial step's work.
+    ktTaskSystem* StepTasks() const
+    {
+        return m_taskSystem && m_taskSystem->GetWorkerCount() > 1 ? m_taskSystem : nullptr;
+    }
+
     /// The discrete solve: islands, then proxy synchronisation and the pair search.
     void Solve(const ktTimeStep& step);
 
