@@ -276,8 +276,8 @@ TEST_F(TestFramework, ProfileMaximaNeverDecreaseAndTotalsGrow)
         lastTotal = scene->m_totalProfile.step;
     }
     EXPECT_GT(lastTotal, 0.0f);
-    // Paused line absent; two statistics lines and eight profile lines.
-    EXPECT_EQ(scene->m_textLine, 30 + 10 * 15);
+    // Paused line absent; two statistics lines, the step's thread line and eight profile lines.
+    EXPECT_EQ(scene->m_textLine, 30 + 11 * 15);
 }
 
 TEST(RandomFloat, StaysInItsRange)
