@@ -157,26 +157,36 @@ void ktBroadPhase::CollectPairs(PairCollector* collector, int begin, int end) co
     }
 }
 
-void ktBroadPhase::ReserveCollectors(int count)
+void ktBroadPhase::ReserveCollectors(int count, int pairCapacity)
 {
-    if (count <= m_collectorCount)
+    if (count > m_collectorCount)
     {
-        return;
+        PairCollector* grown =
+            static_cast<PairCollector*>(ktAlloc(count * static_cast<int>(sizeof(PairCollector))));
+        if (m_collectorCount > 0)
+        {
+            memcpy(grown, m_collectors, m_collectorCount * sizeof(PairCollector));
+        }
+        for (int i = m_collectorCount; i < count; ++i)
+        {
+            grown[i].capacity = 0;
+            grown[i].count = 0;
+            grown[i].queryProxyId = e_nullProxy;
+            grown[i].pairs = nullptr;
+        }
+        ktFree(m_collectors);
+        m_collectors = grown;
+        m_collectorCount = count;
     }
-    PairCollector* grown =
-        static_cast<PairCollector*>(ktAlloc(count * static_cast<int>(sizeof(PairCollector))));
-    if (m_collectorCount > 0)
+    for (int i = 0; i < count; ++i)
     {
-        memcpy(grown, m_collectors, m_collectorCount * sizeof(PairCollector));
+        PairCollector& collector = m_collectors[i];
+        if (collector.capacity < pairCapacity)
+        {
+            ktFree(collector.pairs);
+            collector.capacity = pairCapacity;
+            collector.pairs =
+                static_cast<ktPair*>(ktAlloc(pairCapacity * static_cast<int>(sizeof(ktPair))));
+        }
     }
-    for (int i = m_collectorCount; i < count; ++i)
-    {
-        grown[i].capacity = 16;
-        grown[i].count = 0;
-        grown[i].queryProxyId = e_nullProxy;
-        grown[i].pairs = static_cast<ktPair*>(ktAlloc(16 * static_cast<int>(sizeof(ktPair))));
-    }
-    ktFree(m_collectors);
-    m_collectors = grown;
-    m_collectorCount = count;
 }

@@ -126,9 +126,11 @@ private:
     /// Sorts the pair buffer and reports each distinct pair once, then empties the move buffer.
     template <typename T> void ReportPairs(T* callback);
 
-    /// Makes room for `count` collectors, kept from search to search so that a steady search
-    /// takes nothing from the heap.
-    void ReserveCollectors(int count);
+    /// Makes room for `count` collectors of at least `pairCapacity` pairs each, kept from search
+    /// to search. Each can hold every pair the merged buffer holds, because how the moved proxies
+    /// are shared among the workers changes from search to search: sized by what a worker once
+    /// received, a collector would still grow in a steady step when it receives more.
+    void ReserveCollectors(int count, int pairCapacity);
 
     /// Doubles the pair buffer.
     void GrowPairBuffer();
@@ -183,7 +185,7 @@ template <typename T> void ktBroadPhase::UpdatePairs(T* callback, ktTaskSystem* 
     }
 
     int workerCount = tasks->GetWorkerCount();
-    ReserveCollectors(workerCount);
+    ReserveCollectors(workerCount, m_pairCapacity);
     for (int w = 0; w < workerCount; ++w)
     {
         m_collectors[w].count = 0;
