@@ -14,4 +14,5 @@ PYBIND11_MODULE(_kinetra, m)
     kinetra_py::WorldClass world = kinetra_py::BindWorld(m);
     kinetra_py::BindJoints(m, world);
     kinetra_py::BindBatch(m, world);
+    kinetra_py::BindSnapshot(world);
 }

@@ -127,6 +127,8 @@ struct PyWorld
     /// The index of a body in creation order, the order of the batch arrays.
     int IndexOf(const ktBody* body) const;
 
+    /// The threads set_threads gave the world (null: serial); outlives the engine world.
+    std::unique_ptr<ktTaskSystem> tasks;
     std::unique_ptr<ktWorld> world;
     Listeners listeners;
     std::unordered_map<const void*, Entry> entries;
@@ -250,6 +252,7 @@ void BindBodies(py::module_& m);
 WorldClass BindWorld(py::module_& m);
 void BindJoints(py::module_& m, WorldClass& world);
 void BindBatch(py::module_& m, WorldClass& world);
+void BindSnapshot(WorldClass& world);
 
 } // namespace kinetra_py
 
