@@ -9,6 +9,7 @@ packages=(
     freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libimgui-dev libstb0
     xvfb xdotool x11-utils imagemagick
     clang-14 libclang-rt-14-dev
+    g++-i686-linux-gnu g++-aarch64-linux-gnu qemu-user
     python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pygame
     python3-setuptools python3-pip
     libtbb-dev

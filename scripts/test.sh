@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and tests Kinetra in five passes; exits non-zero on any
+# Installs what is missing, then builds and tests Kinetra in seven passes; exits non-zero on any
 # failure and prints the wall time of every pass at the end.
 #
 #   release    Release build, the whole test suite (the soak included).
@@ -7,20 +7,26 @@
 #              engine's contract checks are live too; the whole test suite with leak detection.
 #   clang      Release build with clang++-14 of what the cross-build checks need: the scene
 #              determinism test and the benchmark hashes, which must match the g++ builds' bits.
+#   hashes     the recorded state hashes (tests/determinism/RecordedHashes.h) from five more
+#              builds of the engine and determinism-hashes: g++ -O0, g++ and clang++ -O3
+#              -march=native, 32-bit x86 with SSE2 arithmetic and AArch64, both cross-compiled,
+#              linked statically and run under qemu-user.
 #   threads    RelWithDebInfo build with ThreadSanitizer of the threaded tests only (label
 #              `threads`): the task system, worlds on several threads at once, the parallel step.
 #   web        the WebAssembly build (emscripten): the JavaScript package and its tests under node.
 #   fuzz       fuzz/run.sh for 20 seconds per harness, when it exists and clang is installed.
 #
 # Build directories (each can be overridden): KINETRA_BUILD_DIR (build/), KINETRA_ASAN_BUILD_DIR
-# (build-asan/), KINETRA_CLANG_BUILD_DIR (build-clang/), KINETRA_TSAN_BUILD_DIR (build-tsan/),
-# KINETRA_FUZZ_BUILD (build-fuzz/, read by fuzz/run.sh). KINETRA_CMAKE_ARGS is added to every
+# (build-asan/), KINETRA_CLANG_BUILD_DIR (build-clang/), KINETRA_HASHES_BUILD_DIR (build-hashes/,
+# one folder per build in it), KINETRA_TSAN_BUILD_DIR (build-tsan/), KINETRA_FUZZ_BUILD
+# (build-fuzz/, read by fuzz/run.sh). KINETRA_CMAKE_ARGS is added to every
 # configure step.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KINETRA_BUILD_DIR:-$root/build}"
 asan_build="${KINETRA_ASAN_BUILD_DIR:-$root/build-asan}"
 clang_build="${KINETRA_CLANG_BUILD_DIR:-$root/build-clang}"
+hashes_build="${KINETRA_HASHES_BUILD_DIR:-$root/build-hashes}"
 web_build="${KINETRA_WEB_BUILD_DIR:-$root/build-web}"
 tsan_build="${KINETRA_TSAN_BUILD_DIR:-$root/build-tsan}"
 export KINETRA_FUZZ_BUILD="${KINETRA_FUZZ_BUILD:-$root/build-fuzz}"
@@ -78,14 +84,64 @@ sanitize() {
 
 cross_clang() {
     # clang contracts a * b + c into a fused multiply-add where it may (and folds constants that
-    # way even without the instruction); g++ does not in ISO mode. Fused and unfused results
-    # differ in the last bit, so the bits match only with contraction off.
+    # way even without the instruction); the build turns contraction off, and this pass checks
+    # that nothing else is needed.
     cmake -S "$root" -B "$clang_build" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-        -DCMAKE_CXX_FLAGS=-ffp-contract=off "${extra[@]}" &&
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 "${extra[@]}" &&
         cmake --build "$clang_build" -j "$jobs" --target DeterminismTest bench_hashes &&
         KINETRA_PARALLEL_THREADS=2 \
             ctest --test-dir "$clang_build" --output-on-failure -j "$jobs" -R '^(determinism|bench_hashes)$'
+}
+
+# hash_build NAME CONFIGURE_ARGS...: configures and builds the engine and determinism-hashes alone
+# (no GL, GoogleTest or benchmark library), Release unless the arguments say otherwise, in
+# $hashes_build/NAME.
+hash_build() {
+    local name="$1"
+    shift
+    echo "--- $name: build" >&2
+    cmake -S "$root" -B "$hashes_build/$name" -DCMAKE_BUILD_TYPE=Release -DKINETRA_HASHES_ONLY=ON \
+        -DKINETRA_BUILD_TESTBED=OFF -DKINETRA_BUILD_BENCH=OFF -DKINETRA_BUILD_TASKS=OFF \
+        -DKINETRA_BUILD_PYTHON=OFF "${extra[@]}" "$@" >/dev/null &&
+        cmake --build "$hashes_build/$name" -j "$jobs" --target determinism-hashes >/dev/null
+}
+
+hashes() {
+    # The cross builds link statically, so the emulator needs no sysroot of the target. AArch64
+    # keeps its compiler's default flags, which contract a * b + c unless the build says not to.
+    local cross=(-DCMAKE_SYSTEM_NAME=Linux -DCMAKE_EXE_LINKER_FLAGS=-static)
+    local clang=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+    hash_build gcc-O0 -DCMAKE_CXX_FLAGS_RELEASE=-O0 &&
+        hash_build gcc-O3-native "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -march=native -DNDEBUG" &&
+        hash_build clang-O3-native "${clang[@]}" \
+            "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -march=native -DNDEBUG" &&
+        hash_build i686-sse2 "${cross[@]}" -DCMAKE_SYSTEM_PROCESSOR=i686 \
+            -DCMAKE_C_COMPILER=i686-linux-gnu-gcc -DCMAKE_CXX_COMPILER=i686-linux-gnu-g++ \
+            "-DCMAKE_CXX_FLAGS=-msse2 -mfpmath=sse" &&
+        hash_build aarch64 "${cross[@]}" -DCMAKE_SYSTEM_PROCESSOR=aarch64 \
+            -DCMAKE_C_COMPILER=aarch64-linux-gnu-gcc -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ ||
+        return 1
+
+    # All five run at once, one core each (the emulated ones take longest), each into its log.
+    local names=(gcc-O0 gcc-O3-native clang-O3-native i686-sse2 aarch64)
+    local emulators=("" "" "" qemu-i386 qemu-aarch64)
+    local pids=() i status=0
+    for i in "${!names[@]}"; do
+        # shellcheck disable=SC2086
+        ${emulators[i]} "$hashes_build/${names[i]}/tests/determinism/determinism-hashes" \
+            >"$hashes_build/${names[i]}.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!names[@]}"; do
+        if wait "${pids[i]}"; then
+            echo "--- ${names[i]}: $(tail -n 1 "$hashes_build/${names[i]}.log")" >&2
+        else
+            echo "--- ${names[i]}: FAILED" >&2
+            cat "$hashes_build/${names[i]}.log" >&2
+            status=1
+        fi
+    done
+    return "$status"
 }
 
 threads() {
@@ -126,6 +182,7 @@ status=0
 pass release release || status=1
 pass sanitize sanitize || status=1
 pass clang cross_clang || status=1
+pass hashes hashes || status=1
 pass threads threads || status=1
 pass web web || status=1
 pass fuzz fuzz || status=1

@@ -1,7 +1,7 @@
 // The state hash against published FNV-1a vectors and hand-packed bytes, and every benchmark
-// world's state after 1,000 steps against the hashes recorded below. When the engine's results
-// change on purpose, refresh the table with the lines `kinetra-bench --hashes` prints.
+// world's state after 1,000 steps against the hashes recorded in RecordedHashes.h.
 #include "BenchHashes.h"
+#include "RecordedHashes.h"
 #include "StateHash.h"
 
 #include "dynamics/ktBody.h"
@@ -11,18 +11,10 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace
 {
-
-// state hashes after 1000 steps
-const std::map<std::string, uint64_t> kRecorded = {
-    {"pyramid", 0x4d093a5a3d1075f2ull},  {"pyramid sleeping", 0xdf5f96d7bc02c2eeull},
-    {"pyramids", 0x19009b09339606feull}, {"rain", 0x77ddff2d3763afbbull},
-    {"chains", 0x57b4b6a1ca4701afull},   {"scale x4", 0xcc49c1a9787c315aull},
-};
 
 std::string Hex(uint64_t value)
 {
@@ -98,12 +90,12 @@ TEST(BenchHashes, EveryWorldMatchesItsRecordedState)
     for (const HashCase& c : HashCases(AllBenchWorlds()))
     {
         const uint64_t actual = RunHashCase(c);
-        const auto recorded = kRecorded.find(c.label);
-        if (recorded == kRecorded.end())
+        const RecordedHash* recorded = FindRecordedHash(k_benchHashes, c.label.c_str());
+        if (recorded == nullptr)
         {
             ADD_FAILURE() << "no recorded hash for " << c.label << " (" << Hex(actual) << ")";
             continue;
         }
-        EXPECT_EQ(Hex(actual), Hex(recorded->second)) << c.label;
+        EXPECT_EQ(Hex(actual), Hex(recorded->hash)) << c.label;
     }
 }

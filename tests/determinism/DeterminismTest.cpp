@@ -1,10 +1,11 @@
 // Determinism across builds: scenes stepped 1,000 frames at 60 Hz with the default settings, as
-// the shell steps them, and every body's position, angle and velocities hashed. The hashes below
-// must come out of every build: g++ and clang++, optimised or not, with or without sanitizers.
+// the shell steps them in its window, and every body's position, angle and velocities hashed. The
+// hashes recorded in RecordedHashes.h must come out of every build: g++ and clang++, optimised or
+// not, with or without sanitizers, on every processor.
 // The engine uses only IEEE single-precision arithmetic in a fixed order, so any difference means
 // a compiler took a liberty (contraction into fused multiply-adds, reassociation, excess
-// precision) or the code reads something undefined. When the simulation changes on purpose,
-// refresh the table from the values the failures print.
+// precision) or the code reads something undefined.
+#include "RecordedHashes.h"
 #include "SceneHarness.h"
 #include "StateHash.h"
 #if KT_TEST_THREAD_COUNTS
@@ -21,14 +22,6 @@
 
 namespace
 {
-
-constexpr int k_steps = 1000;
-
-struct HashCase
-{
-    const char* title;
-    uint64_t hash; ///< state hash after k_steps frames
-};
 
 std::string Hex(uint64_t value)
 {
@@ -54,24 +47,11 @@ std::string Hex(uint64_t value)
     return r;
 }
 
-// State hashes after 1000 frames.
-const HashCase k_recorded[] = {
-    {"Pyramid", 0xb1e940621aa4527dull},
-    {"Tumbler", 0xdc42c646a6284dbdull},
-    {"Car", 0x2e777b33eb67456full},
-    {"Bridge", 0x3c14d48447207b2full},
-    {"Dominos", 0xb841d6903e508b63ull},
-    {"Bullet Test", 0xd3dfe7fc1a8da263ull},
-    {"Continuous Test", 0xca3f494c32a80437ull},
-    {"Web", 0xae7a330624c96db4ull},
-    {"Zelvik's Walker", 0xdc7ac020e98ddb9eull},
-};
-
 /// The title with everything but letters and digits dropped, as a test name.
-std::string CaseName(const ::testing::TestParamInfo<HashCase>& info)
+std::string CaseName(const ::testing::TestParamInfo<RecordedHash>& info)
 {
     std::string name;
-    for (const char* c = info.param.title; *c != '\0'; ++c)
+    for (const char* c = info.param.name; *c != '\0'; ++c)
     {
         if (std::isalnum(static_cast<unsigned char>(*c)))
         {
@@ -81,7 +61,7 @@ std::string CaseName(const ::testing::TestParamInfo<HashCase>& info)
     return name;
 }
 
-class SceneDeterminism : public ::testing::TestWithParam<HashCase>
+class SceneDeterminism : public ::testing::TestWithParam<RecordedHash>
 {
 };
 
@@ -91,16 +71,16 @@ TEST_P(SceneDeterminism, MatchesTheRecordedState)
 {
     SceneHarness h;
     uint64_t hash = 0;
-    ASSERT_TRUE(HashAfter(h, GetParam().title, k_steps, &hash));
-    EXPECT_EQ(Hex(hash), Hex(GetParam().hash)) << GetParam().title;
+    ASSERT_TRUE(HashAfter(h, GetParam().name, k_sceneHashFrames, &hash));
+    EXPECT_EQ(Hex(hash), Hex(GetParam().hash)) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, SceneDeterminism, ::testing::ValuesIn(k_recorded), CaseName);
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneDeterminism, ::testing::ValuesIn(k_sceneHashes), CaseName);
 
 #if KT_TEST_THREAD_COUNTS
 // The parallel step replays the listeners' events in the serial order, so scenes whose listeners
 // steer the simulation end in the recorded state at every thread count too.
-class SceneThreadCounts : public ::testing::TestWithParam<HashCase>
+class SceneThreadCounts : public ::testing::TestWithParam<RecordedHash>
 {
 };
 
@@ -114,13 +94,13 @@ TEST_P(SceneThreadCounts, MatchesTheRecordedStateOnEveryThreadCount)
         h.GetSettings().drawShapes = 0;
         h.GetSettings().drawJoints = 0;
         uint64_t hash = 0;
-        ASSERT_TRUE(HashAfter(h, GetParam().title, k_steps, &hash, &tasks));
+        ASSERT_TRUE(HashAfter(h, GetParam().name, k_sceneHashFrames, &hash, &tasks));
         EXPECT_EQ(Hex(hash), Hex(GetParam().hash))
-            << GetParam().title << " at " << threads << " threads";
+            << GetParam().name << " at " << threads << " threads";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, SceneThreadCounts, ::testing::ValuesIn(k_recorded), CaseName);
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneThreadCounts, ::testing::ValuesIn(k_sceneHashes), CaseName);
 #endif
 
 TEST(SceneDeterminism, ASceneRunTwiceInOneProcessEndsInTheSameState)

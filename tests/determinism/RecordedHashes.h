@@ -1,0 +1,59 @@
+// The state hashes that every build must reproduce: the scene set after 1,000 frames at 60 Hz as
+// the testbed steps them, and the benchmark worlds after 1,000 steps. One table serves every check
+// (the scene and benchmark tests, and determinism-hashes in the flag-varied and cross-compiled
+// builds of scripts/test.sh), so that every build compares with the same values.
+//
+// When the simulation changes on purpose, re-record both tables in the commit that changes it:
+// determinism-hashes prints every line as it belongs here.
+#ifndef TESTS_DETERMINISM_RECORDED_HASHES_H
+#define TESTS_DETERMINISM_RECORDED_HASHES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+/// A scene's registry title or a benchmark hash case's label, and its state hash.
+struct RecordedHash
+{
+    const char* name;
+    uint64_t hash;
+};
+
+/// Frames of the scene hashes.
+constexpr int k_sceneHashFrames = 1000;
+
+// scene state hashes after 1000 frames
+inline constexpr RecordedHash k_sceneHashes[] = {
+    {"Pyramid", 0xb1e940621aa4527dull},
+    {"Tumbler", 0xdc42c646a6284dbdull},
+    {"Car", 0x2e777b33eb67456full},
+    {"Bridge", 0x3c14d48447207b2full},
+    {"Dominos", 0xb841d6903e508b63ull},
+    {"Bullet Test", 0xd3dfe7fc1a8da263ull},
+    {"Continuous Test", 0xca3f494c32a80437ull},
+    {"Web", 0xae7a330624c96db4ull},
+    {"Zelvik's Walker", 0xdc7ac020e98ddb9eull},
+};
+
+// benchmark state hashes after 1000 steps
+inline constexpr RecordedHash k_benchHashes[] = {
+    {"pyramid", 0x4d093a5a3d1075f2ull},  {"pyramid sleeping", 0xdf5f96d7bc02c2eeull},
+    {"pyramids", 0x19009b09339606feull}, {"rain", 0x77ddff2d3763afbbull},
+    {"chains", 0x57b4b6a1ca4701afull},   {"scale x4", 0xcc49c1a9787c315aull},
+};
+
+/// The table's entry with the name, or null.
+template <size_t N>
+const RecordedHash* FindRecordedHash(const RecordedHash (&table)[N], const char* name)
+{
+    for (const RecordedHash& entry : table)
+    {
+        if (std::strcmp(entry.name, name) == 0)
+        {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+#endif
