@@ -141,6 +141,8 @@ void Inspector::DrawPanel()
     }
     ImGui::Separator();
     ImGui::Text("Body %d", BodyIndex(m_world, body));
+    // Room for the labels right of the type box and the friction fields.
+    ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.55f);
 
     int type = body->GetType();
     if (ImGui::Combo("type", &type, k_bodyTypes, 3))
@@ -166,8 +168,8 @@ void Inspector::DrawPanel()
     {
         ImGui::PushID(index);
         const ktFilter& filter = f->GetFilterData();
-        ImGui::Text("fixture %d: %s, density %g", index, k_shapeKinds[f->GetType()],
-                    static_cast<double>(f->GetDensity()));
+        ImGui::Text("fixture %d: %s", index, k_shapeKinds[f->GetType()]);
+        ImGui::Text(" density %g", static_cast<double>(f->GetDensity()));
         float friction = f->GetFriction();
         if (ImGui::InputFloat("friction", &friction, 0.1f, 0.5f, "%.2f"))
         {
@@ -179,6 +181,7 @@ void Inspector::DrawPanel()
                     filter.groupIndex);
         ImGui::PopID();
     }
+    ImGui::PopItemWidth();
 
     int contacts = 0;
     for (const ktContactEdge* ce = body->GetContactList(); ce; ce = ce->next)

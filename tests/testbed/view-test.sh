@@ -21,8 +21,8 @@ inside() { awk -v a="$1" -v r="$2" 'BEGIN { split(r, p, " "); exit !(a >= p[1] &
 
 launch -
 state
-check "the default window is 1280 x 800 ($(field window window) x $(awk '$1 == "window" { print $3 }' "$shots/state.txt"))" \
-    test "$(awk '$1 == "window" { print $2, $3 }' "$shots/state.txt")" = "1280 800"
+window_size="$(awk '$1 == "window" { print $2, $3 }' "$shots/state.txt")"
+check "the default window is 1280 x 800 ($window_size)" test "$window_size" = "1280 800"
 view_geometry
 check "the view is the window less a 200-pixel panel ($tw x $th)" test "$tw $th" = "1080 800"
 pause_x="$(item Pause | cut -d' ' -f1)"
