@@ -35,24 +35,24 @@ check "... and a step time ($(field readouts step) ms)" inside "$(field readouts
 
 # -------------------------------------------------------------------------------- scene filter
 
-# Names with "py" in any case, counted from the registry itself.
-expected_py="$(awk '/^[[:space:]]*\{[[:space:]]*"/ { split($0, q, "\""); if (tolower(q[2]) ~ /py/) n++ }
+# Names with "shape" in any case, counted from the registry itself.
+expected_shape="$(awk '/^[[:space:]]*\{[[:space:]]*"/ { split($0, q, "\""); if (tolower(q[2]) ~ /shape/) n++ }
     END { print n + 0 }' "$registry")"
 click_item filter
 wait_until 5 editing_is 1
-xdotool type --delay 40 py
+xdotool type --delay 40 Shape
 shown_is() {
     state && [ "$(field filter shown)" = "$1" ]
 }
-check "typing \"py\" narrows the list to the $expected_py names that hold it" \
-    wait_until 5 shown_is "$expected_py"
-check "... which is fewer than all" test "$expected_py" -lt 46 -a "$expected_py" -gt 0
+check "typing \"Shape\" narrows the list to the $expected_shape names that hold it" \
+    wait_until 5 shown_is "$expected_shape"
+check "... which is fewer than all" test "$expected_shape" -lt 46 -a "$expected_shape" -gt 0
 rows="$(awk '$1 == "item" && $6 == "matches" { print int(($5 - $3) / 17 + 0.5) }' "$shots/state.txt")"
 check "... and the list below the box shows that many rows ($rows)" \
-    test "$rows" = "$(( expected_py < 8 ? expected_py : 8 ))"
-first_py="$(awk '/^[[:space:]]*\{[[:space:]]*"/ { split($0, q, "\""); if (tolower(q[2]) ~ /py/) { print q[2]; exit } }' "$registry")"
+    test "$rows" = "$(( expected_shape < 8 ? expected_shape : 8 ))"
+first_shape="$(awk '/^[[:space:]]*\{[[:space:]]*"/ { split($0, q, "\""); if (tolower(q[2]) ~ /shape/) { print q[2]; exit } }' "$registry")"
 key Return
-check "Enter takes the first match (\"$first_py\")" wait_until 5 scene_is "$first_py"
+check "Enter takes the first match (\"$first_shape\")" wait_until 5 scene_is "$first_shape"
 
 # ------------------------------------------------------------------------------------- framing
 
