@@ -80,10 +80,24 @@ run(${CMAKE_COMMAND} -S ${GUIDE_DIR} -B ${WORK_DIR}/guide -DCMAKE_PREFIX_PATH=${
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/guide -j ${jobs})
 run(${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/guide --output-on-failure)
 
+# An example on the task system takes its flags from kinetra-tasks (which requires kinetra), and
+# exists only where that library is installed.
+set(tasks_examples threaded_step)
 file(GLOB examples ${EXAMPLES_DIR}/*.cpp)
 foreach(example IN LISTS examples)
     get_filename_component(name ${example} NAME_WE)
-    run(c++ -std=c++17 ${example} -o ${WORK_DIR}/pc-${name} ${flags})
+    set(module kinetra)
+    list(FIND tasks_examples ${name} tasks_index)
+    if(NOT tasks_index EQUAL -1)
+        if(NOT WITH_TASKS)
+            continue()
+        endif()
+        set(module kinetra-tasks)
+    endif()
+    run(pkg-config --cflags --libs ${module})
+    string(STRIP "${run_output}" example_flags)
+    separate_arguments(example_flags UNIX_COMMAND "${example_flags}")
+    run(c++ -std=c++17 ${example} -o ${WORK_DIR}/pc-${name} ${example_flags})
     run(${WORK_DIR}/pc-${name})
 endforeach()
 
