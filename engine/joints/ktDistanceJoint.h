@@ -21,16 +21,17 @@ struct ktDistanceJointDef : public ktJointDef
     /// Sets the bodies, the anchors from two world points and the length from their distance.
     void Initialize(ktBody* bodyA, ktBody* bodyB, const ktVec2& anchorA, const ktVec2& anchorB);
 
-    ktVec2 localAnchorA;
-    ktVec2 localAnchorB;
+    ktVec2 localAnchorA; ///< anchor on body A, in body A's coordinates (m)
+    ktVec2 localAnchorB; ///< anchor on body B, in body B's coordinates (m)
     /// Rest length, m.
     float length;
     /// Spring frequency, Hz; 0 makes the joint rigid.
-    float frequencyHz;
+    float frequencyHz; ///< spring frequency (Hz); 0 makes the joint rigid
     /// 0 is undamped, 1 critically damped.
-    float dampingRatio;
+    float dampingRatio; ///< 0 is undamped, 1 critically damped
 };
 
+/// Holds two anchors at a set distance, rigidly or as a damped spring.
 class ktDistanceJoint : public ktJoint
 {
 public:
@@ -40,17 +41,26 @@ public:
     float GetReactionTorque(float inv_dt) const override;
     void Dump() override;
 
+    /// Anchor on body A in body A's coordinates (m).
     const ktVec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    /// Anchor on body B in body B's coordinates (m).
     const ktVec2& GetLocalAnchorB() const { return m_localAnchorB; }
 
     // Changes take effect at the next step.
+    /// Rest length (m). Changes take effect at the next step.
     void SetLength(float length) { m_length = length; }
+    /// Rest length (m).
     float GetLength() const { return m_length; }
+    /// Spring frequency (Hz); 0 makes the joint rigid. Takes effect at the next step.
     void SetFrequency(float hz) { m_frequencyHz = hz; }
+    /// Spring frequency (Hz); 0 when rigid.
     float GetFrequency() const { return m_frequencyHz; }
+    /// Damping ratio: 0 undamped, 1 critically damped. Takes effect at the next step.
     void SetDampingRatio(float ratio) { m_dampingRatio = ratio; }
+    /// Damping ratio of the spring.
     float GetDampingRatio() const { return m_dampingRatio; }
 
+    /// Built by ktJoint::Create from a validated definition; create joints through the world.
     explicit ktDistanceJoint(const ktDistanceJointDef* def);
 
     void InitVelocityConstraints(const ktSolverData& data) override;

@@ -5,6 +5,7 @@
 
 #include "ktJoint.h"
 
+/// Definition of a friction joint; the maximum force and torque must be non-negative.
 struct ktFrictionJointDef : public ktJointDef
 {
     ktFrictionJointDef()
@@ -19,14 +20,15 @@ struct ktFrictionJointDef : public ktJointDef
     /// Sets the bodies and both anchors from one world point.
     void Initialize(ktBody* bodyA, ktBody* bodyB, const ktVec2& anchor);
 
-    ktVec2 localAnchorA;
-    ktVec2 localAnchorB;
+    ktVec2 localAnchorA; ///< anchor on body A, in body A's coordinates (m)
+    ktVec2 localAnchorB; ///< anchor on body B, in body B's coordinates (m)
     /// Largest friction force, N.
     float maxForce;
     /// Largest friction torque, N*m.
     float maxTorque;
 };
 
+/// Resists relative motion of two bodies up to a maximum force and torque: top-down friction.
 class ktFrictionJoint : public ktJoint
 {
 public:
@@ -36,14 +38,21 @@ public:
     float GetReactionTorque(float inv_dt) const override;
     void Dump() override;
 
+    /// Anchor on body A in body A's coordinates (m).
     const ktVec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    /// Anchor on body B in body B's coordinates (m).
     const ktVec2& GetLocalAnchorB() const { return m_localAnchorB; }
 
+    /// Largest force the joint may apply (N); must be non-negative.
     void SetMaxForce(float force) { m_maxForce = force; }
+    /// Largest force the joint may apply (N).
     float GetMaxForce() const { return m_maxForce; }
+    /// Largest friction torque (N*m); must be non-negative.
     void SetMaxTorque(float torque) { m_maxTorque = torque; }
+    /// Largest friction torque (N*m).
     float GetMaxTorque() const { return m_maxTorque; }
 
+    /// Built by ktJoint::Create from a validated definition; create joints through the world.
     explicit ktFrictionJoint(const ktFrictionJointDef* def);
 
     void InitVelocityConstraints(const ktSolverData& data) override;

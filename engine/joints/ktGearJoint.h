@@ -24,9 +24,11 @@ struct ktGearJointDef : public ktJointDef
     ktJoint* joint1;
     /// The second revolute or prismatic joint.
     ktJoint* joint2;
-    float ratio;
+    float ratio; ///< gear ratio; coordinate1 + ratio * coordinate2 is held constant
 };
 
+/// Couples the coordinates of two revolute or prismatic joints: coordinate1 + ratio * coordinate2
+/// stays constant.
 class ktGearJoint : public ktJoint
 {
 public:
@@ -36,13 +38,17 @@ public:
     float GetReactionTorque(float inv_dt) const override;
     void Dump() override;
 
+    /// The first coupled joint; the gear must be destroyed before it.
     ktJoint* GetJoint1() { return m_joint1; }
+    /// The second coupled joint; the gear must be destroyed before it.
     ktJoint* GetJoint2() { return m_joint2; }
 
     /// Stores the ratio only: the constant of the relation is kept from construction.
     void SetRatio(float ratio) { m_ratio = ratio; }
+    /// The gear ratio; see SetRatio.
     float GetRatio() const { return m_ratio; }
 
+    /// Built by ktJoint::Create from a validated definition; create joints through the world.
     explicit ktGearJoint(const ktGearJointDef* def);
 
     void InitVelocityConstraints(const ktSolverData& data) override;

@@ -16,28 +16,31 @@ class ktBlockAllocator;
 
 // ---------------------------------------------------------------------- kinds and limit states
 
+/// The kind of a joint; selects the class ktJoint::Create builds from a definition.
 enum ktJointType
 {
-    e_unknownJoint,
-    e_revoluteJoint,
-    e_prismaticJoint,
-    e_distanceJoint,
-    e_pulleyJoint,
-    e_mouseJoint,
-    e_gearJoint,
-    e_wheelJoint,
-    e_weldJoint,
-    e_frictionJoint,
-    e_ropeJoint
+    e_unknownJoint,  ///< not a kind: a definition whose constructor did not set one; Create refuses
+                     ///< it
+    e_revoluteJoint, ///< ktRevoluteJoint: a shared point, free rotation
+    e_prismaticJoint, ///< ktPrismaticJoint: sliding along one axis, no relative rotation
+    e_distanceJoint,  ///< ktDistanceJoint: a rod or spring between two anchors
+    e_pulleyJoint,    ///< ktPulleyJoint: two ropes over fixed ground anchors
+    e_mouseJoint,     ///< ktMouseJoint: drags one body towards a target point
+    e_gearJoint,      ///< ktGearJoint: couples two revolute or prismatic joints
+    e_wheelJoint,     ///< ktWheelJoint: a suspension axis with a spring and free rotation
+    e_weldJoint,      ///< ktWeldJoint: glues two bodies, optionally soft
+    e_frictionJoint,  ///< ktFrictionJoint: top-down friction, bounded force and torque
+    e_ropeJoint       ///< ktRopeJoint: an upper bound on the anchors' distance
 };
 
 /// Where a one- or two-sided limit stands; decides which sign the limit impulse may take.
 enum ktLimitState
 {
-    e_inactiveLimit,
-    e_atLowerLimit,
-    e_atUpperLimit,
-    e_equalLimits
+    e_inactiveLimit, ///< the limit is not engaged
+    e_atLowerLimit,  ///< at the lower bound: the impulse may only push up
+    e_atUpperLimit,  ///< at the upper bound: the impulse may only push down
+    e_equalLimits ///< the bounds coincide: the limit acts as a fixed constraint, impulse of either
+                  ///< sign
 };
 
 // ------------------------------------------------------------------------ definition and edge
@@ -46,6 +49,7 @@ enum ktLimitState
 /// `type` in its constructor. A definition is read only during creation and may be reused.
 struct ktJointDef
 {
+    /// Sets the neutral values: no kind, no user data, no bodies, no collision between them.
     ktJointDef()
     {
         type = e_unknownJoint;
@@ -55,10 +59,10 @@ struct ktJointDef
         collideConnected = false;
     }
 
-    ktJointType type;
-    void* userData;
-    ktBody* bodyA;
-    ktBody* bodyB;
+    ktJointType type; ///< the kind; set by the derived definition's constructor, never by hand
+    void* userData;   ///< opaque to the engine; handed back by ktJoint::GetUserData, never freed
+    ktBody* bodyA;    ///< the first body; must belong to the world the joint is created in
+    ktBody* bodyB;    ///< the second body; must differ from bodyA and belong to the same world
     /// Whether fixtures of the two bodies may still collide with each other.
     bool collideConnected;
 };
@@ -66,10 +70,10 @@ struct ktJointDef
 /// Links a joint into one body's doubly linked joint list.
 struct ktJointEdge
 {
-    ktBody* other; ///< the body at the joint's other end
-    ktJoint* joint;
-    ktJointEdge* prev;
-    ktJointEdge* next;
+    ktBody* other;     ///< the body at the joint's other end
+    ktJoint* joint;    ///< the joint this edge belongs to
+    ktJointEdge* prev; ///< the previous edge in the body's joint list, or null
+    ktJointEdge* next; ///< the next edge in the body's joint list, or null
 };
 
 // ---------------------------------------------------------------------------------- joint base
@@ -80,10 +84,15 @@ struct ktJointEdge
 class ktJoint
 {
 public:
+    /// The kind, as set by the definition it was created from.
     ktJointType GetType() const { return m_type; }
+    /// The first body; owned by the world, valid while the joint lives.
     ktBody* GetBodyA() { return m_bodyA; }
+    /// The second body; owned by the world, valid while the joint lives.
     ktBody* GetBodyB() { return m_bodyB; }
+    /// The first body, read-only.
     const ktBody* GetBodyA() const { return m_bodyA; }
+    /// The second body, read-only.
     const ktBody* GetBodyB() const { return m_bodyB; }
 
     /// Anchor on body A in world coordinates.
@@ -97,12 +106,17 @@ public:
     /// Writes the joint as creation code through ktLog.
     virtual void Dump();
 
+    /// The next joint in the world's joint list, or null at its end.
     ktJoint* GetNext() { return m_next; }
+    /// The next joint in the world's joint list, read-only, or null at its end.
     const ktJoint* GetNext() const { return m_next; }
+    /// The opaque pointer given in the definition or by SetUserData; the engine never frees it.
     void* GetUserData() const { return m_userData; }
+    /// Replaces the opaque pointer; the caller keeps ownership of what it points to.
     void SetUserData(void* data) { m_userData = data; }
     /// True when both bodies are active.
     bool IsActive() const;
+    /// Whether fixtures of the two bodies collide with each other; fixed at creation.
     bool GetCollideConnected() const { return m_collideConnected; }
 
     /// Builds the kind named by def->type from the allocator; null for an unknown kind.
@@ -110,6 +124,7 @@ public:
     /// Runs the destructor and returns the block with the size of the joint's class.
     static void Destroy(ktJoint* joint, ktBlockAllocator* allocator);
 
+    /// Destroy runs it; never delete a joint directly.
     virtual ~ktJoint() {}
 
     /// Once per step, before the velocity iterations: captures body data, warm starts.
@@ -120,22 +135,23 @@ public:
     virtual bool SolvePositionConstraints(const ktSolverData& data) = 0;
 
     // The world, the island search and the dump link and number joints through these.
-    ktJointType m_type;
-    ktJoint* m_prev;
-    ktJoint* m_next;
-    ktJointEdge m_edgeA;
-    ktJointEdge m_edgeB;
-    ktBody* m_bodyA;
-    ktBody* m_bodyB;
+    ktJointType m_type;  ///< the kind, from the definition
+    ktJoint* m_prev;     ///< the previous joint in the world's list, or null
+    ktJoint* m_next;     ///< the next joint in the world's list, or null
+    ktJointEdge m_edgeA; ///< the link into body A's joint list
+    ktJointEdge m_edgeB; ///< the link into body B's joint list
+    ktBody* m_bodyA;     ///< the first body
+    ktBody* m_bodyB;     ///< the second body
 
-    int m_index;
+    int m_index; ///< the position in the current island's joint array; valid only during a step
 
-    bool m_islandFlag;
-    bool m_collideConnected;
+    bool m_islandFlag;       ///< set while the island search has placed the joint in an island
+    bool m_collideConnected; ///< whether the two bodies' fixtures may collide
 
-    void* m_userData;
+    void* m_userData; ///< opaque user pointer, never freed by the engine
 
 protected:
+    /// Copies the bodies, the collide flag and the user data from the definition.
     explicit ktJoint(const ktJointDef* def);
 
     /// Copies what the solver needs of one body for this step: its island index, local centre of
@@ -180,6 +196,8 @@ protected:
         K.col2.y = mA + mB + iA * (rA.x * rA.x) + iB * (rB.x * rB.x);
         return K;
     }
+    /// The 3x3 effective-mass matrix of a point constraint plus the relative rotation; see
+    /// PointMass22.
     static ktMat33 PointMass33(float mA, float mB, float iA, float iB, const ktVec2& rA,
                                const ktVec2& rB)
     {
@@ -199,10 +217,15 @@ protected:
 
     // Dump pieces shared by all kinds: the definition line with the bodies and the collide flag,
     // one member line each, and the final creation line.
+    /// Opens the dump: the definition line of type defType, the bodies and the collide flag.
     void DumpBegin(const char* defType) const;
+    /// Closes the dump with the line that creates the joint from the definition.
     void DumpEnd() const;
+    /// Writes one vector member line of the definition.
     static void DumpVec2(const char* field, const ktVec2& v);
+    /// Writes one float member line of the definition.
     static void DumpFloat(const char* field, float value);
+    /// Writes one boolean member line of the definition.
     static void DumpBool(const char* field, bool value);
 };
 

@@ -10,15 +10,19 @@
 /// order.
 struct ktJointBodies
 {
+    /// Inverse masses (1/kg) and inverse rotational inertias (1/(kg m^2)) of A and B; 0 for a
+    /// static body.
+    ///@{
     float mA, mB, iA, iB;
-    ktVec2 cA;
-    float aA;
-    ktVec2 vA;
-    float wA;
-    ktVec2 cB;
-    float aB;
-    ktVec2 vB;
-    float wB;
+    ///@}
+    ktVec2 cA; ///< A's centre of mass in world coordinates (m)
+    float aA;  ///< A's angle (rad)
+    ktVec2 vA; ///< A's linear velocity (m/s)
+    float wA;  ///< A's angular velocity (rad/s)
+    ktVec2 cB; ///< B's centre of mass in world coordinates (m)
+    float aB;  ///< B's angle (rad)
+    ktVec2 vB; ///< B's linear velocity (m/s)
+    float wB;  ///< B's angular velocity (rad/s)
 };
 
 #endif

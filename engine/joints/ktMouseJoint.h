@@ -22,10 +22,11 @@ struct ktMouseJointDef : public ktJointDef
     ktVec2 target;
     /// Largest force the joint may apply, N; a few times body B's weight is a sensible value.
     float maxForce;
-    float frequencyHz;
-    float dampingRatio;
+    float frequencyHz;  ///< spring frequency (Hz); 0 makes the joint rigid
+    float dampingRatio; ///< 0 is undamped, 1 critically damped
 };
 
+/// Pulls a point of body B towards a world target with a soft, force-limited spring.
 class ktMouseJoint : public ktJoint
 {
 public:
@@ -40,15 +41,23 @@ public:
 
     /// Moves the target; wakes body B so that a sleeping body follows.
     void SetTarget(const ktVec2& target);
+    /// The target point, world coordinates (m).
     const ktVec2& GetTarget() const { return m_targetA; }
 
+    /// Largest force the joint may apply (N); must be non-negative.
     void SetMaxForce(float force) { m_maxForce = force; }
+    /// Largest force the joint may apply (N).
     float GetMaxForce() const { return m_maxForce; }
+    /// Spring frequency (Hz); 0 makes the joint rigid. Takes effect at the next step.
     void SetFrequency(float hz) { m_frequencyHz = hz; }
+    /// Spring frequency (Hz); 0 when rigid.
     float GetFrequency() const { return m_frequencyHz; }
+    /// Damping ratio: 0 undamped, 1 critically damped. Takes effect at the next step.
     void SetDampingRatio(float ratio) { m_dampingRatio = ratio; }
+    /// Damping ratio of the spring.
     float GetDampingRatio() const { return m_dampingRatio; }
 
+    /// Built by ktJoint::Create from a validated definition; create joints through the world.
     explicit ktMouseJoint(const ktMouseJointDef* def);
 
     void InitVelocityConstraints(const ktSolverData& data) override;

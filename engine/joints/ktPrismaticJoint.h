@@ -27,20 +27,22 @@ struct ktPrismaticJointDef : public ktJointDef
     /// reference angle from the bodies' current angles.
     void Initialize(ktBody* bodyA, ktBody* bodyB, const ktVec2& anchor, const ktVec2& axis);
 
-    ktVec2 localAnchorA;
-    ktVec2 localAnchorB;
-    ktVec2 localAxisA;
-    float referenceAngle;
-    bool enableLimit;
-    float lowerTranslation;
-    float upperTranslation;
-    bool enableMotor;
+    ktVec2 localAnchorA;    ///< anchor on body A, in body A's coordinates (m)
+    ktVec2 localAnchorB;    ///< anchor on body B, in body B's coordinates (m)
+    ktVec2 localAxisA;      ///< slide axis in body A's coordinates; normalised by the joint
+    float referenceAngle;   ///< body B's angle minus body A's angle in the reference pose (rad)
+    bool enableLimit;       ///< whether the limit is active from creation
+    float lowerTranslation; ///< lower translation limit (m), at most upperTranslation
+    float upperTranslation; ///< upper translation limit (m)
+    bool enableMotor;       ///< whether the motor drives the joint from creation
     /// Largest motor force, N.
     float maxMotorForce;
     /// Target translation speed, m/s.
     float motorSpeed;
 };
 
+/// Lets body B slide relative to body A along one axis without relative rotation, with an optional
+/// limit and motor.
 class ktPrismaticJoint : public ktJoint
 {
 public:
@@ -50,28 +52,48 @@ public:
     float GetReactionTorque(float inv_dt) const override;
     void Dump() override;
 
+    /// Anchor on body A in body A's coordinates (m).
     const ktVec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    /// Anchor on body B in body B's coordinates (m).
     const ktVec2& GetLocalAnchorB() const { return m_localAnchorB; }
+    /// The axis in body A's coordinates, as the joint stores it.
     const ktVec2& GetLocalAxisA() const { return m_localXAxisA; }
+    /// Body B's angle minus body A's angle at which the joint angle is zero (rad).
     float GetReferenceAngle() const { return m_referenceAngle; }
 
+    /// Signed offset of anchor B from anchor A along the axis (m).
     float GetJointTranslation() const;
+    /// Rate of change of the joint translation (m/s).
     float GetJointSpeed() const;
 
+    /// Whether the limit acts.
     bool IsLimitEnabled() const { return m_enableLimit; }
+    /// Turns the limit on or off; wakes both bodies when it changes.
     void EnableLimit(bool flag);
+    /// Lower translation limit (m).
     float GetLowerLimit() const { return m_lowerTranslation; }
+    /// Upper translation limit (m).
     float GetUpperLimit() const { return m_upperTranslation; }
+    /// Sets the translation limits (m); lower must not exceed upper. Wakes both bodies when they
+    /// change.
     void SetLimits(float lower, float upper);
 
+    /// Whether the motor drives the joint.
     bool IsMotorEnabled() const { return m_enableMotor; }
+    /// Turns the motor on or off; wakes both bodies.
     void EnableMotor(bool flag);
+    /// Target translation speed (m/s); wakes both bodies.
     void SetMotorSpeed(float speed);
+    /// Target translation speed (m/s).
     float GetMotorSpeed() const { return m_motorSpeed; }
+    /// Largest motor force (N), non-negative; wakes both bodies.
     void SetMaxMotorForce(float force);
+    /// Largest motor force (N).
     float GetMaxMotorForce() const { return m_maxMotorForce; }
+    /// Motor force of the last step (N): its impulse times inv_dt (1/s).
     float GetMotorForce(float inv_dt) const { return inv_dt * m_motorImpulse; }
 
+    /// Built by ktJoint::Create from a validated definition; create joints through the world.
     explicit ktPrismaticJoint(const ktPrismaticJointDef* def);
 
     void InitVelocityConstraints(const ktSolverData& data) override;

@@ -28,15 +28,16 @@ struct ktPulleyJointDef : public ktJointDef
                     const ktVec2& groundAnchorB, const ktVec2& anchorA, const ktVec2& anchorB,
                     float ratio);
 
-    ktVec2 groundAnchorA;
-    ktVec2 groundAnchorB;
-    ktVec2 localAnchorA;
-    ktVec2 localAnchorB;
-    float lengthA;
-    float lengthB;
-    float ratio;
+    ktVec2 groundAnchorA; ///< fixed point rope A runs over, world coordinates (m)
+    ktVec2 groundAnchorB; ///< fixed point rope B runs over, world coordinates (m)
+    ktVec2 localAnchorA;  ///< anchor on body A, in body A's coordinates (m)
+    ktVec2 localAnchorB;  ///< anchor on body B, in body B's coordinates (m)
+    float lengthA;        ///< reference length of rope A (m)
+    float lengthB;        ///< reference length of rope B (m)
+    float ratio;          ///< pulley ratio; must be positive
 };
 
+/// Two ropes over fixed ground anchors: lengthA + ratio * lengthB stays constant.
 class ktPulleyJoint : public ktJoint
 {
 public:
@@ -46,14 +47,18 @@ public:
     float GetReactionTorque(float inv_dt) const override;
     void Dump() override;
 
+    /// The fixed point rope A runs over, world coordinates (m).
     ktVec2 GetGroundAnchorA() const { return m_groundAnchorA; }
+    /// The fixed point rope B runs over, world coordinates (m).
     ktVec2 GetGroundAnchorB() const { return m_groundAnchorB; }
     /// Current length of the rope segment of body A.
     float GetLengthA() const;
     /// Current length of the rope segment of body B.
     float GetLengthB() const;
+    /// The pulley ratio: rope A's length plus ratio times rope B's is held constant.
     float GetRatio() const { return m_ratio; }
 
+    /// Built by ktJoint::Create from a validated definition; create joints through the world.
     explicit ktPulleyJoint(const ktPulleyJointDef* def);
 
     void InitVelocityConstraints(const ktSolverData& data) override;

@@ -27,19 +27,21 @@ struct ktRevoluteJointDef : public ktJointDef
     /// current angles.
     void Initialize(ktBody* bodyA, ktBody* bodyB, const ktVec2& anchor);
 
-    ktVec2 localAnchorA;
-    ktVec2 localAnchorB;
-    float referenceAngle;
-    bool enableLimit;
-    float lowerAngle;
-    float upperAngle;
-    bool enableMotor;
+    ktVec2 localAnchorA;  ///< anchor on body A, in body A's coordinates (m)
+    ktVec2 localAnchorB;  ///< anchor on body B, in body B's coordinates (m)
+    float referenceAngle; ///< body B's angle minus body A's angle in the reference pose (rad)
+    bool enableLimit;     ///< whether the limit is active from creation
+    float lowerAngle;     ///< lower angle limit (rad), at most upperAngle
+    float upperAngle;     ///< upper angle limit (rad)
+    bool enableMotor;     ///< whether the motor drives the joint from creation
     /// Target joint speed, radians per second.
     float motorSpeed;
     /// Largest torque the motor may apply, N*m.
     float maxMotorTorque;
 };
 
+/// A hinge: a shared point with free relative rotation, an optional angle limit and an optional
+/// motor.
 class ktRevoluteJoint : public ktJoint
 {
 public:
@@ -49,27 +51,46 @@ public:
     float GetReactionTorque(float inv_dt) const override;
     void Dump() override;
 
+    /// Anchor on body A in body A's coordinates (m).
     const ktVec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    /// Anchor on body B in body B's coordinates (m).
     const ktVec2& GetLocalAnchorB() const { return m_localAnchorB; }
+    /// Body B's angle minus body A's angle at which the joint angle is zero (rad).
     float GetReferenceAngle() const { return m_referenceAngle; }
 
+    /// Body B's angle minus body A's angle minus the reference angle (rad).
     float GetJointAngle() const;
+    /// Relative angular speed of body B with respect to body A (rad/s).
     float GetJointSpeed() const;
 
+    /// Whether the limit acts.
     bool IsLimitEnabled() const { return m_enableLimit; }
+    /// Turns the limit on or off; wakes both bodies when it changes.
     void EnableLimit(bool flag);
+    /// Lower angle limit (rad).
     float GetLowerLimit() const { return m_lowerAngle; }
+    /// Upper angle limit (rad).
     float GetUpperLimit() const { return m_upperAngle; }
+    /// Sets the angle limits (rad); lower must not exceed upper. Wakes both bodies when they
+    /// change.
     void SetLimits(float lower, float upper);
 
+    /// Whether the motor drives the joint.
     bool IsMotorEnabled() const { return m_enableMotor; }
+    /// Turns the motor on or off; wakes both bodies.
     void EnableMotor(bool flag);
+    /// Target joint speed (rad/s); wakes both bodies.
     void SetMotorSpeed(float speed);
+    /// Target joint speed (rad/s).
     float GetMotorSpeed() const { return m_motorSpeed; }
+    /// Largest motor torque (N*m), non-negative; wakes both bodies.
     void SetMaxMotorTorque(float torque);
+    /// Largest motor torque (N*m).
     float GetMaxMotorTorque() const { return m_maxMotorTorque; }
+    /// Motor torque of the last step (N*m): its impulse times inv_dt (1/s).
     float GetMotorTorque(float inv_dt) const { return inv_dt * m_motorImpulse; }
 
+    /// Built by ktJoint::Create from a validated definition; create joints through the world.
     explicit ktRevoluteJoint(const ktRevoluteJointDef* def);
 
     void InitVelocityConstraints(const ktSolverData& data) override;

@@ -5,6 +5,7 @@
 
 #include "ktJoint.h"
 
+/// Definition of a rope joint; the anchors' distance may not exceed maxLength.
 struct ktRopeJointDef : public ktJointDef
 {
     ktRopeJointDef()
@@ -15,12 +16,13 @@ struct ktRopeJointDef : public ktJointDef
         maxLength = 0.0f;
     }
 
-    ktVec2 localAnchorA;
-    ktVec2 localAnchorB;
+    ktVec2 localAnchorA; ///< anchor on body A, in body A's coordinates (m)
+    ktVec2 localAnchorB; ///< anchor on body B, in body B's coordinates (m)
     /// Largest anchor distance, m.
     float maxLength;
 };
 
+/// Keeps the anchors' distance at or below a maximum; slack ropes apply nothing.
 class ktRopeJoint : public ktJoint
 {
 public:
@@ -30,13 +32,17 @@ public:
     float GetReactionTorque(float inv_dt) const override;
     void Dump() override;
 
+    /// Anchor on body A in body A's coordinates (m).
     const ktVec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    /// Anchor on body B in body B's coordinates (m).
     const ktVec2& GetLocalAnchorB() const { return m_localAnchorB; }
 
+    /// Largest anchor distance (m).
     float GetMaxLength() const { return m_maxLength; }
     /// Taut (e_atUpperLimit) or slack (e_inactiveLimit) at the start of the last step.
     ktLimitState GetLimitState() const { return m_state; }
 
+    /// Built by ktJoint::Create from a validated definition; create joints through the world.
     explicit ktRopeJoint(const ktRopeJointDef* def);
 
     void InitVelocityConstraints(const ktSolverData& data) override;

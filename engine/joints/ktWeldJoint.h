@@ -5,6 +5,7 @@
 
 #include "ktJoint.h"
 
+/// Definition of a weld joint; the reference angle fixes the pose the weld holds.
 struct ktWeldJointDef : public ktJointDef
 {
     ktWeldJointDef()
@@ -21,14 +22,15 @@ struct ktWeldJointDef : public ktJointDef
     /// current angles.
     void Initialize(ktBody* bodyA, ktBody* bodyB, const ktVec2& anchor);
 
-    ktVec2 localAnchorA;
-    ktVec2 localAnchorB;
-    float referenceAngle;
+    ktVec2 localAnchorA;  ///< anchor on body A, in body A's coordinates (m)
+    ktVec2 localAnchorB;  ///< anchor on body B, in body B's coordinates (m)
+    float referenceAngle; ///< body B's angle minus body A's angle in the reference pose (rad)
     /// Angular spring frequency, Hz; 0 makes the weld rigid.
-    float frequencyHz;
-    float dampingRatio;
+    float frequencyHz;  ///< spring frequency (Hz); 0 makes the joint rigid
+    float dampingRatio; ///< 0 is undamped, 1 critically damped
 };
 
+/// Holds two bodies in their reference pose, rigidly or with a soft angular spring.
 class ktWeldJoint : public ktJoint
 {
 public:
@@ -38,16 +40,24 @@ public:
     float GetReactionTorque(float inv_dt) const override;
     void Dump() override;
 
+    /// Anchor on body A in body A's coordinates (m).
     const ktVec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    /// Anchor on body B in body B's coordinates (m).
     const ktVec2& GetLocalAnchorB() const { return m_localAnchorB; }
+    /// Body B's angle minus body A's angle at which the joint angle is zero (rad).
     float GetReferenceAngle() const { return m_referenceAngle; }
 
     // Changes take effect at the next step.
+    /// Spring frequency (Hz); 0 makes the joint rigid. Takes effect at the next step.
     void SetFrequency(float hz) { m_frequencyHz = hz; }
+    /// Spring frequency (Hz); 0 when rigid.
     float GetFrequency() const { return m_frequencyHz; }
+    /// Damping ratio: 0 undamped, 1 critically damped. Takes effect at the next step.
     void SetDampingRatio(float ratio) { m_dampingRatio = ratio; }
+    /// Damping ratio of the spring.
     float GetDampingRatio() const { return m_dampingRatio; }
 
+    /// Built by ktJoint::Create from a validated definition; create joints through the world.
     explicit ktWeldJoint(const ktWeldJointDef* def);
 
     void InitVelocityConstraints(const ktSolverData& data) override;
