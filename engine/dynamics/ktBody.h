@@ -38,20 +38,20 @@ struct ktBodyDef
     {
     }
 
-    ktBodyType type;
+    ktBodyType type;       ///< the kind; static unless set
     ktVec2 position;       ///< world position of the body origin
     float angle;           ///< world angle in radians
     ktVec2 linearVelocity; ///< of the body origin
     float angularVelocity; ///< radians per second
-    float linearDamping;
-    float angularDamping;
-    bool allowSleep;
-    bool awake;
-    bool fixedRotation; ///< rotational inertia forced to zero
-    bool bullet;        ///< continuous collision also against other dynamic bodies
-    bool active;        ///< takes part in collision and simulation
-    void* userData;     ///< carried, never interpreted
-    float gravityScale; ///< multiplier of the world gravity
+    float linearDamping;   ///< reduces the linear velocity (1/s); 0 for none
+    float angularDamping;  ///< reduces the angular velocity (1/s); 0 for none
+    bool allowSleep;       ///< may fall asleep after resting long enough
+    bool awake;            ///< starts awake
+    bool fixedRotation;    ///< rotational inertia forced to zero
+    bool bullet;           ///< continuous collision also against other dynamic bodies
+    bool active;           ///< takes part in collision and simulation
+    void* userData;        ///< carried, never interpreted
+    float gravityScale;    ///< multiplier of the world gravity
 };
 
 // -------------------------------------------------------------------------------------------- body
@@ -115,6 +115,7 @@ public:
     /// on different threads at once, returning the displacement of the step; then the moves of the
     /// proxies in the broad-phase, on the thread that steps the world.
     ktVec2 ComputeFixtureBoxes();
+    /// Second half of SynchronizeFixtures: moves the proxies by the step's displacement (m).
     void MoveFixtureProxies(const ktVec2& displacement);
 
     /// The collision veto between two bodies: at least one must be dynamic, and no joint between
@@ -126,18 +127,26 @@ public:
 
     // ---------------------------------------------------------------------------- inline queries
 
+    /// The kind of the body.
     ktBodyType GetType() const { return m_type; }
+    /// The pose of the body origin.
     const ktTransform& GetTransform() const { return m_xf; }
+    /// World position of the body origin (m).
     const ktVec2& GetPosition() const { return m_xf.p; }
+    /// World angle (rad), not wrapped to any range.
     float GetAngle() const { return m_sweep.a; }
+    /// World position of the centre of mass (m).
     const ktVec2& GetWorldCenter() const { return m_sweep.c; }
+    /// Centre of mass in body coordinates (m).
     const ktVec2& GetLocalCenter() const { return m_sweep.localCenter; }
 
     /// Ignored for a static body; a non-zero velocity wakes the body.
     void SetLinearVelocity(const ktVec2& v);
+    /// Linear velocity of the centre of mass (m/s).
     const ktVec2& GetLinearVelocity() const { return m_linearVelocity; }
     /// Ignored for a static body; a non-zero velocity wakes the body.
     void SetAngularVelocity(float w);
+    /// Angular velocity (rad/s), counter-clockwise positive.
     float GetAngularVelocity() const { return m_angularVelocity; }
 
     /// A force at a world point; dynamic bodies only. Wakes the body.
@@ -147,6 +156,7 @@ public:
     /// An impulse at a world point changes the velocity at once; dynamic bodies only. Wakes it.
     void ApplyLinearImpulse(const ktVec2& impulse, const ktVec2& point);
 
+    /// Mass (kg); 0 for static and kinematic bodies.
     float GetMass() const { return m_mass; }
     /// Rotational inertia about the body origin.
     float GetInertia() const
@@ -154,26 +164,42 @@ public:
         return m_I + m_mass * ktDot(m_sweep.localCenter, m_sweep.localCenter);
     }
 
+    /// A body point in world coordinates.
     ktVec2 GetWorldPoint(const ktVec2& localPoint) const { return ktMul(m_xf, localPoint); }
+    /// A body direction in world coordinates (rotation only).
     ktVec2 GetWorldVector(const ktVec2& localVector) const { return ktMul(m_xf.q, localVector); }
+    /// A world point in body coordinates.
     ktVec2 GetLocalPoint(const ktVec2& worldPoint) const { return ktMulT(m_xf, worldPoint); }
+    /// A world direction in body coordinates (rotation only).
     ktVec2 GetLocalVector(const ktVec2& worldVector) const { return ktMulT(m_xf.q, worldVector); }
+    /// Velocity of the body's material point at a world point (m/s).
     ktVec2 GetLinearVelocityFromWorldPoint(const ktVec2& worldPoint) const
     {
         return m_linearVelocity + ktCross(m_angularVelocity, worldPoint - m_sweep.c);
     }
 
+    /// Linear damping (1/s).
     float GetLinearDamping() const { return m_linearDamping; }
+    /// Linear damping (1/s), non-negative.
     void SetLinearDamping(float damping) { m_linearDamping = damping; }
+    /// Angular damping (1/s).
     float GetAngularDamping() const { return m_angularDamping; }
+    /// Angular damping (1/s), non-negative.
     void SetAngularDamping(float damping) { m_angularDamping = damping; }
+    /// Multiplier of the world gravity for this body.
     float GetGravityScale() const { return m_gravityScale; }
+    /// Multiplier of the world gravity; 0 makes the body weightless.
     void SetGravityScale(float scale) { m_gravityScale = scale; }
 
+    /// Whether continuous collision also runs against other dynamic bodies.
     bool IsBullet() const { return (m_flags & e_bulletFlag) != 0; }
+    /// Whether the body is simulated this step; sleeping bodies cost nothing.
     bool IsAwake() const { return (m_flags & e_awakeFlag) != 0; }
+    /// Whether the body takes part in collision and simulation.
     bool IsActive() const { return (m_flags & e_activeFlag) != 0; }
+    /// Whether the rotational inertia is forced to zero, so that the body does not turn.
     bool IsFixedRotation() const { return (m_flags & e_fixedRotationFlag) != 0; }
+    /// Whether the body may fall asleep after resting long enough.
     bool IsSleepingAllowed() const { return (m_flags & e_autoSleepFlag) != 0; }
 
     /// Waking resets the sleep timer; sleeping also stops the body and clears its force.
@@ -181,17 +207,29 @@ public:
     /// Forbidding sleep wakes the body.
     void SetSleepingAllowed(bool flag);
 
+    /// The first of the body's fixtures, or null; follow ktFixture::GetNext.
     ktFixture* GetFixtureList() { return m_fixtureList; }
+    /// The first of the body's fixtures, or null; follow ktFixture::GetNext.
     const ktFixture* GetFixtureList() const { return m_fixtureList; }
+    /// The first edge of the body's joint list, or null.
     ktJointEdge* GetJointList() { return m_jointList; }
+    /// The first edge of the body's joint list, or null.
     const ktJointEdge* GetJointList() const { return m_jointList; }
+    /// The first edge of the body's contact list (overlapping pairs, touching or not), or null.
     ktContactEdge* GetContactList() { return m_contactList; }
+    /// The first edge of the body's contact list (overlapping pairs, touching or not), or null.
     const ktContactEdge* GetContactList() const { return m_contactList; }
+    /// The next body in the world's body list, or null at its end.
     ktBody* GetNext() { return m_next; }
+    /// The next body in the world's body list, or null at its end.
     const ktBody* GetNext() const { return m_next; }
+    /// The opaque pointer of the definition or SetUserData; never freed by the engine.
     void* GetUserData() const { return m_userData; }
+    /// Replaces the opaque pointer; the caller keeps ownership of what it points to.
     void SetUserData(void* data) { m_userData = data; }
+    /// The world that owns the body.
     ktWorld* GetWorld() { return m_world; }
+    /// The world that owns the body.
     const ktWorld* GetWorld() const { return m_world; }
 
     /// Re-derives the transform from the sweep's end pose.
@@ -214,14 +252,15 @@ public:
     // Construction belongs to the world. The world, the island builder, the solvers, the contacts
     // and the joints read and write the fields below directly.
 
+    /// Copies the definition; called by the world only, which allocates the block.
     ktBody(const ktBodyDef* def, ktWorld* world);
     ~ktBody() {}
 
     ktBody(const ktBody&) = delete;
     ktBody& operator=(const ktBody&) = delete;
 
-    ktBodyType m_type;
-    uint16_t m_flags;
+    ktBodyType m_type; ///< the kind
+    uint16_t m_flags;  ///< the e_*Flag bits
     /// Position in the island being solved, and the index into the solver's state arrays.
     int m_islandIndex;
 
@@ -229,33 +268,38 @@ public:
     ktSweep m_sweep;  ///< motion of the centre of mass over the step
 
     ktVec2 m_linearVelocity; ///< of the centre of mass
-    float m_angularVelocity;
+    float m_angularVelocity; ///< angular velocity (rad/s)
 
-    ktVec2 m_force;
-    float m_torque;
+    ktVec2 m_force; ///< accumulated force of the step (N), cleared after each step
+    float m_torque; ///< accumulated torque of the step (N*m), cleared after each step
 
-    ktWorld* m_world;
-    ktBody* m_prev;
-    ktBody* m_next;
+    ktWorld* m_world; ///< the owning world
+    ktBody* m_prev;   ///< previous body in the world's list
+    ktBody* m_next;   ///< next body in the world's list
 
-    ktFixture* m_fixtureList;
-    int m_fixtureCount;
+    ktFixture* m_fixtureList; ///< head of the fixture list
+    int m_fixtureCount;       ///< number of fixtures in m_fixtureList
 
-    ktJointEdge* m_jointList;
-    ktContactEdge* m_contactList;
+    ktJointEdge* m_jointList;     ///< head of the joint-edge list
+    ktContactEdge* m_contactList; ///< head of the contact-edge list
 
+    /// Mass (kg) and its inverse; both 0 for static and kinematic bodies.
+    ///@{
     float m_mass, m_invMass;
-    /// Rotational inertia about the centre of mass, and its inverse.
+    ///@}
+    /// Rotational inertia about the centre of mass (kg m^2), and its inverse.
+    ///@{
     float m_I, m_invI;
+    ///@}
 
-    float m_linearDamping;
-    float m_angularDamping;
-    float m_gravityScale;
+    float m_linearDamping;  ///< linear damping (1/s)
+    float m_angularDamping; ///< angular damping (1/s)
+    float m_gravityScale;   ///< multiplier of the world gravity
 
     /// Seconds the body has been slow enough to sleep.
     float m_sleepTime;
 
-    void* m_userData;
+    void* m_userData; ///< opaque user pointer
 
 private:
     /// Whether the owning world is inside its step.

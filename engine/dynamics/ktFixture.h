@@ -26,7 +26,7 @@ struct ktFilter
 
     uint16_t categoryBits; ///< the categories this fixture belongs to
     uint16_t maskBits;     ///< the categories it accepts collision with
-    int16_t groupIndex;
+    int16_t groupIndex;    ///< 0 for none; same positive group always collides, same negative never
 };
 
 /// Everything needed to create a fixture. Everything is copied and the shape is cloned, so the
@@ -40,12 +40,12 @@ struct ktFixtureDef
     }
 
     const ktShape* shape; ///< must be set
-    void* userData;
-    float friction;
-    float restitution;
-    float density; ///< kg per square metre
-    bool isSensor;
-    ktFilter filter;
+    void* userData;       ///< carried, never interpreted
+    float friction;       ///< friction coefficient, usually in [0, 1]
+    float restitution;    ///< restitution (bounciness), usually in [0, 1]
+    float density;        ///< kg per square metre
+    bool isSensor;        ///< detects overlap but produces no collision response
+    ktFilter filter;      ///< collision filter
 };
 
 // ------------------------------------------------------------------------------------ proxy record
@@ -53,10 +53,10 @@ struct ktFixtureDef
 /// One shape child's entry in the broad-phase; its address is the broad-phase user data.
 struct ktFixtureProxy
 {
-    ktAABB aabb; ///< the box last given to the broad-phase
-    ktFixture* fixture;
-    int childIndex;
-    int proxyId; ///< e_nullProxy when none
+    ktAABB aabb;        ///< the box last given to the broad-phase
+    ktFixture* fixture; ///< the fixture that owns the proxy
+    int childIndex;     ///< which child of the shape this proxy covers
+    int proxyId;        ///< e_nullProxy when none
 };
 
 // ----------------------------------------------------------------------------------------- fixture
@@ -66,35 +66,51 @@ struct ktFixtureProxy
 class ktFixture
 {
 public:
+    /// The kind of the shape.
     ktShape::Type GetType() const { return m_shape->GetType(); }
+    /// The fixture's own clone of the shape; do not change its geometry after creation.
     ktShape* GetShape() { return m_shape; }
+    /// The fixture's own clone of the shape; do not change its geometry after creation.
     const ktShape* GetShape() const { return m_shape; }
+    /// The body the fixture is attached to.
     ktBody* GetBody() { return m_body; }
+    /// The body the fixture is attached to.
     const ktBody* GetBody() const { return m_body; }
+    /// The next fixture of the same body, or null.
     ktFixture* GetNext() { return m_next; }
+    /// The next fixture of the same body, or null.
     const ktFixture* GetNext() const { return m_next; }
 
     /// A sensor detects overlap but produces no collision response. Changing it wakes the body.
     void SetSensor(bool sensor);
+    /// Whether the fixture only reports overlap.
     bool IsSensor() const { return m_isSensor; }
 
     /// Stores the filter and re-examines the fixture's contacts and pairs.
     void SetFilterData(const ktFilter& filter);
+    /// The collision filter.
     const ktFilter& GetFilterData() const { return m_filter; }
 
     /// Forces the fixture's contacts through the filters again at the next step and its proxies
     /// through the next pair search.
     void Refilter();
 
+    /// The opaque pointer of the definition or SetUserData; never freed by the engine.
     void* GetUserData() const { return m_userData; }
+    /// Replaces the opaque pointer; the caller keeps ownership of what it points to.
     void SetUserData(void* data) { m_userData = data; }
 
     /// Stores only; the body's mass changes at its next ResetMassData.
     void SetDensity(float density) { m_density = density; }
+    /// Density (kg/m^2).
     float GetDensity() const { return m_density; }
+    /// Friction coefficient, usually in [0, 1].
     float GetFriction() const { return m_friction; }
+    /// Affects contacts created from now on; existing contacts keep their mixed friction.
     void SetFriction(float friction) { m_friction = friction; }
+    /// Restitution (bounciness), usually in [0, 1].
     float GetRestitution() const { return m_restitution; }
+    /// Affects contacts created from now on; existing contacts keep their mixed restitution.
     void SetRestitution(float restitution) { m_restitution = restitution; }
 
     /// Point containment in world coordinates.
@@ -117,6 +133,7 @@ public:
 
     // The body and the world drive the life cycle below.
 
+    /// An empty fixture; Create fills it.
     ktFixture();
 
     /// Copies the definition and clones its shape into the allocator; no proxies yet.
@@ -126,6 +143,7 @@ public:
 
     /// One broad-phase proxy per shape child at the transform.
     void CreateProxies(ktBroadPhase* broadPhase, const ktTransform& xf);
+    /// Removes every proxy from the broad-phase; the proxy count becomes 0.
     void DestroyProxies(ktBroadPhase* broadPhase);
 
     /// Moves every proxy to a box covering both poses, predicting further motion by the
@@ -136,27 +154,28 @@ public:
     /// (fixtures of different bodies may do this on different threads at once), then the moves
     /// of the proxies in the tree.
     void ComputeSweptBoxes(const ktTransform& xf1, const ktTransform& xf2);
+    /// Second half of Synchronize: moves the proxies in the tree, predicting by displacement (m).
     void MoveProxies(ktBroadPhase* broadPhase, const ktVec2& displacement);
 
-    float m_density;
+    float m_density; ///< density (kg/m^2)
 
-    ktFixture* m_next;
-    ktBody* m_body;
+    ktFixture* m_next; ///< next fixture of the same body
+    ktBody* m_body;    ///< the owning body
 
-    ktShape* m_shape;
+    ktShape* m_shape; ///< the owned clone of the shape
 
-    float m_friction;
-    float m_restitution;
+    float m_friction;    ///< friction coefficient
+    float m_restitution; ///< restitution
 
-    ktFixtureProxy* m_proxies;
+    ktFixtureProxy* m_proxies; ///< one proxy per shape child, from the block allocator
     /// Live proxies: the child count while the body is active, else 0.
     int m_proxyCount;
 
-    ktFilter m_filter;
+    ktFilter m_filter; ///< collision filter
 
-    bool m_isSensor;
+    bool m_isSensor; ///< sensor switch
 
-    void* m_userData;
+    void* m_userData; ///< opaque user pointer
 };
 
 #endif
