@@ -20,40 +20,51 @@
 struct ktVec2
 {
     ktVec2() = default;
+    /// The vector (xIn, yIn).
     ktVec2(float xIn, float yIn) : x(xIn), y(yIn) {}
 
+    /// Sets every component to zero.
     void SetZero()
     {
         x = 0.0f;
         y = 0.0f;
     }
+    /// Sets both components.
     void Set(float xIn, float yIn)
     {
         x = xIn;
         y = yIn;
     }
 
+    /// The opposite vector.
     ktVec2 operator-() const { return ktVec2(-x, -y); }
+    /// Component i: 0 is x, 1 is y; no other index is valid.
     float operator[](int i) const { return (&x)[i]; }
+    /// Component i, writable: 0 is x, 1 is y; no other index is valid.
     float& operator[](int i) { return (&x)[i]; }
 
+    /// Adds v component-wise.
     void operator+=(const ktVec2& v)
     {
         x += v.x;
         y += v.y;
     }
+    /// Subtracts v component-wise.
     void operator-=(const ktVec2& v)
     {
         x -= v.x;
         y -= v.y;
     }
+    /// Scales by a.
     void operator*=(float a)
     {
         x *= a;
         y *= a;
     }
 
+    /// Euclidean length.
     float Length() const { return sqrtf(x * x + y * y); }
+    /// Squared length: cheaper than Length when only comparing.
     float LengthSquared() const { return x * x + y * y; }
 
     /// Scales to unit length and returns the former length. A vector shorter than kt_epsilon is
@@ -71,21 +82,27 @@ struct ktVec2
         return length;
     }
 
+    /// The components.
+    ///@{
     float x, y;
+    ///@}
 };
 
 /// A 3-D column vector, used by the joints' 3x3 systems.
 struct ktVec3
 {
     ktVec3() = default;
+    /// The vector (xIn, yIn, zIn).
     ktVec3(float xIn, float yIn, float zIn) : x(xIn), y(yIn), z(zIn) {}
 
+    /// Sets every component to zero.
     void SetZero()
     {
         x = 0.0f;
         y = 0.0f;
         z = 0.0f;
     }
+    /// Sets all three components.
     void Set(float xIn, float yIn, float zIn)
     {
         x = xIn;
@@ -93,20 +110,24 @@ struct ktVec3
         z = zIn;
     }
 
+    /// The opposite vector.
     ktVec3 operator-() const { return ktVec3(-x, -y, -z); }
 
+    /// Adds v component-wise.
     void operator+=(const ktVec3& v)
     {
         x += v.x;
         y += v.y;
         z += v.z;
     }
+    /// Subtracts v component-wise.
     void operator-=(const ktVec3& v)
     {
         x -= v.x;
         y -= v.y;
         z -= v.z;
     }
+    /// Scales by s.
     void operator*=(float s)
     {
         x *= s;
@@ -114,7 +135,10 @@ struct ktVec3
         z *= s;
     }
 
+    /// The components.
+    ///@{
     float x, y, z;
+    ///@}
 };
 
 /// The zero vector, set by a static initialiser at program start.
@@ -126,8 +150,10 @@ extern const ktVec2 ktVec2_zero;
 struct ktMat22
 {
     ktMat22() = default;
+    /// The matrix with columns c1 and c2.
     ktMat22(const ktVec2& c1, const ktVec2& c2) : col1(c1), col2(c2) {}
 
+    /// Sets the identity matrix.
     void SetIdentity()
     {
         col1.x = 1.0f;
@@ -135,6 +161,7 @@ struct ktMat22
         col1.y = 0.0f;
         col2.y = 1.0f;
     }
+    /// Sets every component to zero.
     void SetZero()
     {
         col1.SetZero();
@@ -158,15 +185,20 @@ struct ktMat22
         return B;
     }
 
+    /// The columns.
+    ///@{
     ktVec2 col1, col2;
+    ///@}
 };
 
 /// A 3x3 matrix stored by columns. Its solvers return zeros for singular systems.
 struct ktMat33
 {
     ktMat33() = default;
+    /// The matrix with columns c1, c2 and c3.
     ktMat33(const ktVec3& c1, const ktVec3& c2, const ktVec3& c3) : col1(c1), col2(c2), col3(c3) {}
 
+    /// Sets every component to zero.
     void SetZero()
     {
         col1.SetZero();
@@ -186,7 +218,10 @@ struct ktMat33
     /// Writes the inverse of this symmetric matrix into M, reading only the upper triangle.
     void GetSymInverse33(ktMat33* M) const;
 
+    /// The columns.
+    ///@{
     ktVec3 col1, col2, col3;
+    ///@}
 };
 
 // ------------------------------------------------------------------------ rotation and transform
@@ -196,41 +231,52 @@ struct ktMat33
 struct ktRotation
 {
     ktRotation() = default;
+    /// The rotation by angle (rad).
     explicit ktRotation(float angle) { Set(angle); }
 
     /// The engine's own sine and cosine, not the C library's: the same bits on every platform.
     void Set(float angle) { ktSinCos(angle, &s, &c); }
+    /// Sets the zero rotation.
     void SetIdentity()
     {
         s = 0.0f;
         c = 1.0f;
     }
+    /// The angle in [-pi, pi] (rad).
     float GetAngle() const { return ktAtan2(s, c); }
+    /// The rotated x axis.
     ktVec2 GetXAxis() const { return ktVec2(c, s); }
+    /// The rotated y axis.
     ktVec2 GetYAxis() const { return ktVec2(-s, c); }
 
+    /// Sine and cosine of the angle.
+    ///@{
     float s, c;
+    ///@}
 };
 
 /// A rigid transform: maps body coordinates to world coordinates.
 struct ktTransform
 {
     ktTransform() = default;
+    /// The transform that rotates by rotation, then translates by position.
     ktTransform(const ktVec2& position, const ktRotation& rotation) : p(position), q(rotation) {}
 
+    /// Sets the identity: no translation, no rotation.
     void SetIdentity()
     {
         p.SetZero();
         q.SetIdentity();
     }
+    /// Sets the translation (m) and the rotation angle (rad).
     void Set(const ktVec2& position, float angle)
     {
         p = position;
         q.Set(angle);
     }
 
-    ktVec2 p;
-    ktRotation q;
+    ktVec2 p;     ///< translation (m)
+    ktRotation q; ///< rotation
 };
 
 // ------------------------------------------------------------------------------------------ sweep
@@ -249,10 +295,16 @@ struct ktSweep
     /// Shifts both angles by a whole number of turns so that a0 lies in [0, 2 pi).
     void Normalize();
 
-    ktVec2 localCenter;
+    ktVec2 localCenter; ///< centre of mass in body coordinates (m)
+    /// World centre of mass at alpha0 and at the end of the step (m).
+    ///@{
     ktVec2 c0, c;
+    ///@}
+    /// World angle at alpha0 and at the end of the step (rad).
+    ///@{
     float a0, a;
-    float alpha0;
+    ///@}
+    float alpha0; ///< fraction of the step at which c0 and a0 hold, in [0, 1)
 };
 
 // --------------------------------------------------------------------------------- free functions

@@ -42,10 +42,10 @@ inline float ktMixRestitution(float restitution1, float restitution2)
 /// two: one in body A's list pointing at body B, one in body B's list pointing at body A.
 struct ktContactEdge
 {
-    ktBody* other;
-    ktContact* contact;
-    ktContactEdge* prev;
-    ktContactEdge* next;
+    ktBody* other;       ///< the body at the contact's other end
+    ktContact* contact;  ///< the contact this edge belongs to
+    ktContactEdge* prev; ///< previous edge in the body's contact list, or null
+    ktContactEdge* next; ///< next edge in the body's contact list, or null
 };
 
 typedef ktContact* ktContactCreateFcn(ktFixture* fixtureA, int indexA, ktFixture* fixtureB,
@@ -56,9 +56,9 @@ typedef void ktContactDestroyFcn(ktContact* contact, ktBlockAllocator* allocator
 /// different kinds: creation then swaps the fixtures so that fixture A has the registering kind.
 struct ktContactRegister
 {
-    ktContactCreateFcn* createFcn;
-    ktContactDestroyFcn* destroyFcn;
-    bool primary;
+    ktContactCreateFcn* createFcn;   ///< builds the contact class of this pair of shape kinds
+    ktContactDestroyFcn* destroyFcn; ///< destroys it and returns its block
+    bool primary; ///< false in the mirrored cell: fixtures are swapped on creation
 };
 
 // ---------------------------------------------------------------------------------- contact base
@@ -78,12 +78,16 @@ public:
         e_toiCandidateFlag = 0x0040 ///< on the contact manager's list of pairs that can tunnel
     };
 
+    /// The manifold of the last update, in the shapes' local coordinates.
     ktManifold* GetManifold() { return &m_manifold; }
+    /// The manifold of the last update, in the shapes' local coordinates.
     const ktManifold* GetManifold() const { return &m_manifold; }
 
     /// The manifold in world coordinates, from both body transforms and both shape radii.
     void GetWorldManifold(ktWorldManifold* worldManifold) const;
 
+    /// Whether the shapes touched at the last update (manifold not empty); sensors touch without a
+    /// manifold.
     bool IsTouching() const { return (m_flags & e_touchingFlag) != 0; }
 
     /// Disabling lasts until the next update (one step when called from PreSolve).
@@ -98,29 +102,40 @@ public:
             m_flags &= ~e_enabledFlag;
         }
     }
+    /// Whether the solver will use the contact this step.
     bool IsEnabled() const { return (m_flags & e_enabledFlag) != 0; }
 
     /// Makes the next Collide run the pair through the body veto and the contact filter again.
     void FlagForFiltering() { m_flags |= e_filterFlag; }
 
+    /// The next contact in the world's list, or null at its end.
     ktContact* GetNext() { return m_next; }
+    /// The next contact in the world's list, or null at its end.
     const ktContact* GetNext() const { return m_next; }
 
+    /// The first fixture of the pair.
     ktFixture* GetFixtureA() { return m_fixtureA; }
+    /// The first fixture of the pair.
     const ktFixture* GetFixtureA() const { return m_fixtureA; }
+    /// The child of fixture A's shape in the pair (an edge of a chain; 0 otherwise).
     int GetChildIndexA() const { return m_indexA; }
+    /// The second fixture of the pair.
     ktFixture* GetFixtureB() { return m_fixtureB; }
+    /// The second fixture of the pair.
     const ktFixture* GetFixtureB() const { return m_fixtureB; }
+    /// The child of fixture B's shape in the pair (an edge of a chain; 0 otherwise).
     int GetChildIndexB() const { return m_indexB; }
 
     /// Overrides the mixed friction; it persists until ResetFriction.
     void SetFriction(float friction) { m_friction = friction; }
+    /// The friction coefficient used by the solver.
     float GetFriction() const { return m_friction; }
     /// Mixes the fixtures' current friction again.
     void ResetFriction();
 
     /// Overrides the mixed restitution; it persists until ResetRestitution.
     void SetRestitution(float restitution) { m_restitution = restitution; }
+    /// The restitution used by the solver.
     float GetRestitution() const { return m_restitution; }
     /// Mixes the fixtures' current restitution again.
     void ResetRestitution();
@@ -128,6 +143,7 @@ public:
     /// Surface speed along the manifold tangent (a conveyor belt). Reset to 0 at every update, so
     /// only a PreSolve callback can make it non-zero for a step.
     void SetTangentSpeed(float speed) { m_tangentSpeed = speed; }
+    /// Surface speed along the tangent (m/s).
     float GetTangentSpeed() const { return m_tangentSpeed; }
 
     /// Fills the manifold of the two shapes at the given body transforms.
@@ -153,8 +169,8 @@ public:
     struct UpdateResult
     {
         ktManifold manifold; ///< the new manifold, with the impulses of persisting points
-        bool touching;
-        bool sensor; ///< whether either fixture was a sensor when it was computed
+        bool touching;       ///< whether the shapes touch
+        bool sensor;         ///< whether either fixture was a sensor when it was computed
     };
 
     /// The first half of Update: reads the contact, its fixtures and its bodies' transforms and
@@ -168,34 +184,34 @@ public:
 
     // The contact manager, the island builder, the continuous step and the solvers work on these
     // directly.
-    uint32_t m_flags;
+    uint32_t m_flags; ///< the e_*Flag bits
 
-    ktContact* m_prev;
-    ktContact* m_next;
+    ktContact* m_prev; ///< previous contact in the world's list
+    ktContact* m_next; ///< next contact in the world's list
 
-    ktContactEdge m_nodeA;
-    ktContactEdge m_nodeB;
+    ktContactEdge m_nodeA; ///< link into body A's contact list
+    ktContactEdge m_nodeB; ///< link into body B's contact list
 
-    ktFixture* m_fixtureA;
-    ktFixture* m_fixtureB;
+    ktFixture* m_fixtureA; ///< first fixture
+    ktFixture* m_fixtureB; ///< second fixture
 
-    int m_indexA;
-    int m_indexB;
+    int m_indexA; ///< child index on fixture A
+    int m_indexB; ///< child index on fixture B
 
-    ktManifold m_manifold;
+    ktManifold m_manifold; ///< manifold of the last update
 
-    int m_toiCount;
-    float m_toi;
+    int m_toiCount; ///< sub-steps of the continuous pass this step that involved the contact
+    float m_toi;    ///< cached time of impact, a fraction of the step; valid with e_toiFlag
 
-    float m_friction;
-    float m_restitution;
+    float m_friction;    ///< mixed or overridden friction
+    float m_restitution; ///< mixed or overridden restitution
 
-    float m_tangentSpeed;
+    float m_tangentSpeed; ///< surface speed (m/s)
 
     // The contact manager's list of the contacts the continuous pass examines (those with
     // e_toiCandidateFlag), newest first like the world list, so that it is that list's order.
-    ktContact* m_toiPrev;
-    ktContact* m_toiNext;
+    ktContact* m_toiPrev; ///< previous on the continuous-candidate list
+    ktContact* m_toiNext; ///< next on the continuous-candidate list
 
 protected:
     ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
