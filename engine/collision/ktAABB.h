@@ -7,25 +7,30 @@
 /// [0, maxFraction] of p1 -> p2 count.
 struct ktRayCastInput
 {
+    /// Start and through-point of the ray (m).
+    ///@{
     ktVec2 p1, p2;
-    float maxFraction;
+    ///@}
+    float maxFraction; ///< largest fraction of p1 -> p2 that counts; may exceed 1
 };
 
 /// The result of a ray cast: the hit point is p1 + fraction * (p2 - p1).
 struct ktRayCastOutput
 {
-    ktVec2 normal;
-    float fraction;
+    ktVec2 normal;  ///< unit surface normal at the hit
+    float fraction; ///< hit point's fraction of p1 -> p2
 };
 
 /// An axis-aligned bounding box. Every operation assumes a well-formed box (lower <= upper).
 struct ktAABB
 {
+    /// The centre point.
     ktVec2 GetCenter() const { return 0.5f * (lowerBound + upperBound); }
 
     /// Half-widths.
     ktVec2 GetExtents() const { return 0.5f * (upperBound - lowerBound); }
 
+    /// The perimeter: the tree's insertion cost, cheaper than the area and as good for boxes.
     float GetPerimeter() const
     {
         float wx = upperBound.x - lowerBound.x;
@@ -58,8 +63,8 @@ struct ktAABB
     /// direction facing the ray's start.
     bool RayCast(ktRayCastOutput* output, const ktRayCastInput& input) const;
 
-    ktVec2 lowerBound;
-    ktVec2 upperBound;
+    ktVec2 lowerBound; ///< the lower-left corner
+    ktVec2 upperBound; ///< the upper-right corner
 };
 
 /// Box overlap; boxes sharing only an edge or a corner overlap.

@@ -18,8 +18,8 @@
 /// A candidate pair, always stored with proxyIdA < proxyIdB.
 struct ktPair
 {
-    int proxyIdA;
-    int proxyIdB;
+    int proxyIdA; ///< the smaller proxy id of the pair
+    int proxyIdB; ///< the larger proxy id of the pair
 };
 
 /// Orders pairs by proxyIdA, then proxyIdB, so that duplicates become neighbours.
@@ -69,16 +69,22 @@ public:
     /// Buffers the proxy unconditionally, so that the next update reports its overlaps again.
     void TouchProxy(int proxyId);
 
+    /// The proxy's enlarged box (m); proxyId must be live.
     const ktAABB& GetFatAABB(int proxyId) const { return m_tree.GetFatAABB(proxyId); }
+    /// The user data given when the proxy was created; proxyId must be live.
     void* GetUserData(int proxyId) const { return m_tree.GetUserData(proxyId); }
 
     /// Whether the two stored fat boxes overlap.
     bool TestOverlap(int proxyIdA, int proxyIdB) const;
 
+    /// Number of live proxies.
     int GetProxyCount() const { return m_proxyCount; }
 
+    /// Height of the tree; 0 for a single leaf.
     int GetTreeHeight() const { return m_tree.GetHeight(); }
+    /// Largest height difference between two sibling subtrees.
     int GetTreeBalance() const { return m_tree.GetMaxBalance(); }
+    /// Sum of the node perimeters over the root's: 1 is ideal, larger is worse.
     float GetTreeQuality() const { return m_tree.GetAreaRatio(); }
 
     /// Reports each new overlapping pair of a buffered proxy once, in ascending (proxyIdA,

@@ -20,7 +20,9 @@ class ktShape;
 struct ktDistanceProxy
 {
     ktDistanceProxy() : m_vertices(nullptr), m_count(0), m_radius(0.0f) {}
+    /// A copy that points into its own buffer when the original did.
     ktDistanceProxy(const ktDistanceProxy& other) { *this = other; }
+    /// Copies the view; a buffered proxy's copy points into its own buffer.
     ktDistanceProxy& operator=(const ktDistanceProxy& other);
 
     /// Views child `index` of the shape. A shape of an unknown kind leaves the proxy unchanged.
@@ -30,13 +32,15 @@ struct ktDistanceProxy
     /// Index of the vertex farthest along d; of equal vertices the first wins.
     int GetSupport(const ktVec2& d) const;
 
+    /// Vertex index, in the shape's coordinates; index must be below GetVertexCount.
     const ktVec2& GetVertex(int index) const { return m_vertices[index]; }
+    /// Number of vertices: 1 for a circle, 2 for an edge, up to the polygon maximum.
     int GetVertexCount() const { return m_count; }
 
-    ktVec2 m_buffer[2];
-    const ktVec2* m_vertices;
-    int m_count;
-    float m_radius;
+    ktVec2 m_buffer[2];       ///< the two vertices of an edge or chain child
+    const ktVec2* m_vertices; ///< the vertices, not owned
+    int m_count;              ///< number of vertices
+    float m_radius;           ///< the shape's radius (m) around the vertex set
 };
 
 // ----------------------------------------------------------------------------------- simplex cache
@@ -48,27 +52,29 @@ struct ktSimplexCache
     /// Length of the segment or signed area of the triangle; a rebuilt simplex whose metric has
     /// changed by more than a factor of two is considered stale.
     float metric;
-    uint16_t count;
-    uint8_t indexA[3];
-    uint8_t indexB[3];
+    uint16_t count;    ///< number of cached vertex pairs, 0 to 3
+    uint8_t indexA[3]; ///< vertices of proxy A in the cached simplex
+    uint8_t indexB[3]; ///< vertices of proxy B in the cached simplex
 };
 
 // -------------------------------------------------------------------------------- input and output
 
+/// What ktDistance works on: two proxies and their world transforms.
 struct ktDistanceInput
 {
-    ktDistanceProxy proxyA;
-    ktDistanceProxy proxyB;
-    ktTransform transformA;
-    ktTransform transformB;
-    bool useRadii;
+    ktDistanceProxy proxyA; ///< the first shape child
+    ktDistanceProxy proxyB; ///< the second shape child
+    ktTransform transformA; ///< pose of proxy A
+    ktTransform transformB; ///< pose of proxy B
+    bool useRadii; ///< whether the result accounts for the radii (else it is between the cores)
 };
 
+/// What ktDistance finds.
 struct ktDistanceOutput
 {
-    ktVec2 pointA; ///< closest point on A, world
-    ktVec2 pointB; ///< closest point on B, world
-    float distance;
+    ktVec2 pointA;  ///< closest point on A, world
+    ktVec2 pointB;  ///< closest point on B, world
+    float distance; ///< distance between the closest points (m); 0 when overlapping
     int iterations; ///< support-point iterations
 };
 

@@ -20,6 +20,7 @@ constexpr int kt_nullNode = -1;
 /// One entry of the node pool.
 struct ktTreeNode
 {
+    /// Whether the node holds a proxy rather than two children.
     bool IsLeaf() const { return child1 == kt_nullNode; }
 
     /// A leaf's fat box, or the union of an internal node's two children.
@@ -31,8 +32,8 @@ struct ktTreeNode
         int parent; ///< while the node is in the tree
         int next;   ///< while the node is on the free list
     };
-    int child1;
-    int child2;
+    int child1; ///< first child, kt_nullNode on leaves
+    int child2; ///< second child, kt_nullNode on leaves
     /// 0 for a leaf, 1 + the larger child height for an internal node, -1 for a free node.
     int height;
 };
@@ -68,7 +69,9 @@ public:
     /// of motion. Returns true only when the leaf was re-inserted.
     bool MoveProxy(int proxyId, const ktAABB& aabb, const ktVec2& displacement);
 
+    /// The user data given when the proxy was created; proxyId must be live.
     void* GetUserData(int proxyId) const { return m_nodes[proxyId].userData; }
+    /// The proxy's enlarged box (m); proxyId must be live.
     const ktAABB& GetFatAABB(int proxyId) const { return m_nodes[proxyId].aabb; }
 
     /// Calls callback->QueryCallback for every leaf whose fat box overlaps `aabb` (touching

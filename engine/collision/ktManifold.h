@@ -10,16 +10,17 @@
 /// The features of the two shapes that meet at a contact point.
 struct ktContactFeature
 {
+    /// The kind of a feature.
     enum Type
     {
-        e_vertex = 0,
-        e_face = 1
+        e_vertex = 0, ///< a vertex
+        e_face = 1    ///< a face (edge)
     };
 
-    uint8_t indexA;
-    uint8_t indexB;
-    uint8_t typeA;
-    uint8_t typeB;
+    uint8_t indexA; ///< index of the feature on shape A
+    uint8_t indexB; ///< index of the feature on shape B
+    uint8_t typeA;  ///< a Type: the kind of the feature on A
+    uint8_t typeB;  ///< a Type: the kind of the feature on B
 };
 
 /// The same pair of features named from the other shape's side.
@@ -37,8 +38,8 @@ inline ktContactFeature ktSwapFeatures(const ktContactFeature& cf)
 /// points of consecutive manifolds are the same point exactly when their keys are equal.
 union ktContactID
 {
-    ktContactFeature cf;
-    uint32_t key;
+    ktContactFeature cf; ///< the features
+    uint32_t key;        ///< the features as one word, for comparing
 };
 
 /// One contact point. The impulses belong to the contact solver, which carries them from step to
@@ -46,10 +47,10 @@ union ktContactID
 struct ktManifoldPoint
 {
     /// Meaning depends on the manifold type (see ktManifold).
-    ktVec2 localPoint;
-    float normalImpulse;
-    float tangentImpulse;
-    ktContactID id;
+    ktVec2 localPoint;    ///< see the type
+    float normalImpulse;  ///< accumulated normal impulse (N*s)
+    float tangentImpulse; ///< accumulated friction impulse (N*s)
+    ktContactID id;       ///< identifies the point across steps
 };
 
 /// The contact points of a touching pair in local coordinates:
@@ -60,18 +61,19 @@ struct ktManifoldPoint
 /// - e_faceB: the same with A and B exchanged.
 struct ktManifold
 {
+    /// Which frames the points and the normal are expressed in.
     enum Type
     {
-        e_circles = 0,
-        e_faceA = 1,
-        e_faceB = 2
+        e_circles = 0, ///< two circles
+        e_faceA = 1,   ///< a face of A against B
+        e_faceB = 2    ///< a face of B against A
     };
 
-    ktManifoldPoint points[kt_maxManifoldPoints];
-    ktVec2 localNormal;
-    ktVec2 localPoint;
-    Type type;
-    int pointCount;
+    ktManifoldPoint points[kt_maxManifoldPoints]; ///< the first pointCount are valid
+    ktVec2 localNormal;                           ///< see the type
+    ktVec2 localPoint;                            ///< see the type
+    Type type;                                    ///< which frames the points and normal are in
+    int pointCount;                               ///< number of valid points, 0 when not touching
 };
 
 /// A manifold in world coordinates.
@@ -105,8 +107,8 @@ void ktGetPointStates(ktPointState state1[kt_maxManifoldPoints],
 /// A vertex of a segment being clipped, with the features it came from.
 struct ktClipVertex
 {
-    ktVec2 v;
-    ktContactID id;
+    ktVec2 v;       ///< the vertex (m)
+    ktContactID id; ///< identifies the point across steps
 };
 
 /// Sutherland-Hodgman clipping of a segment against the half-plane dot(normal, x) <= offset.

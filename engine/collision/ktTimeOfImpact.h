@@ -9,17 +9,20 @@
 
 // -------------------------------------------------------------------------------- input and output
 
+/// What ktTimeOfImpact works on: two proxies moving along their sweeps over [0, tMax].
 struct ktTOIInput
 {
-    ktDistanceProxy proxyA;
-    ktDistanceProxy proxyB;
-    ktSweep sweepA;
-    ktSweep sweepB;
-    float tMax; ///< end of the time interval, normally 1
+    ktDistanceProxy proxyA; ///< the first shape child
+    ktDistanceProxy proxyB; ///< the second shape child
+    ktSweep sweepA;         ///< motion of proxy A over the step
+    ktSweep sweepB;         ///< motion of proxy B over the step
+    float tMax;             ///< end of the time interval, normally 1
 };
 
+/// What ktTimeOfImpact finds.
 struct ktTOIOutput
 {
+    /// How the search ended.
     enum State
     {
         e_unknown,    ///< never left in the output by a finished call
@@ -29,8 +32,8 @@ struct ktTOIOutput
         e_separated   ///< apart over the whole interval; t is tMax
     };
 
-    State state;
-    float t;
+    State state; ///< how the search ended
+    float t;     ///< the time found, a fraction of the step in [0, tMax]
 };
 
 // ----------------------------------------------------------------------------- separation function
@@ -40,11 +43,12 @@ struct ktTOIOutput
 /// points; a pair of points on one proxy gives that face's normal, carried along with its owner.
 struct ktSeparationFunction
 {
+    /// Where the axis comes from.
     enum Type
     {
-        e_points,
-        e_faceA,
-        e_faceB
+        e_points, ///< one vertex on each proxy: the axis joins them
+        e_faceA,  ///< two vertices on A: the axis is that face's normal
+        e_faceB   ///< two vertices on B: the axis is that face's normal
     };
 
     /// Sets the axis from a cache of one or two vertex pairs at time t1 and returns the separation
@@ -60,10 +64,13 @@ struct ktSeparationFunction
     /// The separation along the axis of the given points at time t.
     float Evaluate(int indexA, int indexB, float t) const;
 
-    const ktDistanceProxy* m_proxyA;
-    const ktDistanceProxy* m_proxyB;
+    const ktDistanceProxy* m_proxyA; ///< the first proxy, not owned
+    const ktDistanceProxy* m_proxyB; ///< the second proxy, not owned
+    /// The two sweeps, copied.
+    ///@{
     ktSweep m_sweepA, m_sweepB;
-    Type m_type;
+    ///@}
+    Type m_type;         ///< where the axis came from
     ktVec2 m_localPoint; ///< face midpoint in the face owner's frame
     ktVec2 m_axis;       ///< unit axis: world for points, local to the face owner for faces
 };

@@ -50,18 +50,18 @@ public:
     /// list order, exactly as Collide does them. Without a task system, Collide.
     void Collide(ktTaskSystem* tasks, ktStackAllocator* allocator);
 
-    ktBroadPhase m_broadPhase;
-    ktContact* m_contactList;
-    int m_contactCount;
+    ktBroadPhase m_broadPhase; ///< the proxies of every active fixture child
+    ktContact* m_contactList;  ///< newest contact first
+    int m_contactCount;        ///< number of contacts in the list
 
     /// The contacts that can tunnel (a static, kinematic or bullet body takes part), in world list
     /// order, linked through m_toiPrev/m_toiNext. A contact's bodies keep their types and bullet
     /// flags for its whole life (a type change destroys the body's contacts), so membership is
     /// decided once, at creation; the continuous pass walks only this list.
     ktContact* m_toiList;
-    ktContactFilter* m_contactFilter;
-    ktContactListener* m_contactListener;
-    ktBlockAllocator* m_allocator;
+    ktContactFilter* m_contactFilter;     ///< pair filter, not owned; null lets every pair through
+    ktContactListener* m_contactListener; ///< event receiver, not owned; may be null
+    ktBlockAllocator* m_allocator;        ///< the world's allocator that holds the contacts
 
 private:
     /// What the parallel half of Collide found for a contact.

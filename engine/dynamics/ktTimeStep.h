@@ -27,33 +27,33 @@ struct ktTimeStep
     /// Previous step's inverse step times this dt: scales warm-starting impulses when the step size
     /// changes.
     float dtRatio;
-    int velocityIterations;
-    int positionIterations;
-    bool warmStarting;
+    int velocityIterations; ///< velocity iterations of the step
+    int positionIterations; ///< most position iterations of the step; fewer when the error is small
+    bool warmStarting;      ///< whether the solvers start from the last step's impulses
     ktConstraintOrder constraintOrder; ///< how the contact passes order their constraints
 };
 
 /// A body's centre of mass and angle, indexed by the body's island index.
 struct ktPosition
 {
-    ktVec2 c;
-    float a;
+    ktVec2 c; ///< centre of mass, world (m)
+    float a;  ///< angle (rad)
 };
 
 /// A body's linear and angular velocity, indexed by the body's island index.
 struct ktVelocity
 {
-    ktVec2 v;
-    float w;
+    ktVec2 v; ///< linear velocity of the centre of mass (m/s)
+    float w;  ///< angular velocity (rad/s)
 };
 
 /// What every joint receives from the island solver. Joints read and write body state only through
 /// these arrays, so that a whole island's state stays contiguous during the iterations.
 struct ktSolverData
 {
-    ktTimeStep step;
-    ktPosition* positions;
-    ktVelocity* velocities;
+    ktTimeStep step;        ///< the step being solved
+    ktPosition* positions;  ///< the island's positions, owned by the island
+    ktVelocity* velocities; ///< the island's velocities, owned by the island
 };
 
 #endif

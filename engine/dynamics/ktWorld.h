@@ -35,6 +35,8 @@ class ktWorld
 public:
     // ------------------------------------------------------------------- lifetime and listeners
 
+    /// An empty world with the given gravity (m/s^2), sleep, warm starting and continuous collision
+    /// on.
     explicit ktWorld(const ktVec2& gravity);
 
     /// Frees everything at once, calling no listener.
@@ -48,11 +50,16 @@ public:
     {
         m_destructionListener = listener;
     }
+    /// Replaces the pair filter (the default applies the fixtures' groups and masks); null lets
+    /// every pair through. The world does not own it.
     void SetContactFilter(ktContactFilter* filter) { m_contactManager.m_contactFilter = filter; }
+    /// Receives begin, end, pre-solve and post-solve events; null for none. The world does not own
+    /// it.
     void SetContactListener(ktContactListener* listener)
     {
         m_contactManager.m_contactListener = listener;
     }
+    /// The drawing interface DrawDebugData uses; null for none. The world does not own it.
     void SetDebugDraw(ktDraw* debugDraw) { m_debugDraw = debugDraw; }
 
     /// The threads the step hands its parallel parts to; null (the default) steps on the calling
@@ -66,6 +73,7 @@ public:
             m_taskSystem = tasks;
         }
     }
+    /// The task system of SetTaskSystem, or null.
     ktTaskSystem* GetTaskSystem() const { return m_taskSystem; }
 
     // --------------------------------------------------------------- creation and destruction
@@ -113,24 +121,38 @@ public:
 
     // ----------------------------------------------------------------- settings and statistics
 
+    /// The newest body, or null; follow ktBody::GetNext.
     ktBody* GetBodyList() { return m_bodyList; }
+    /// The newest body, or null; follow ktBody::GetNext.
     const ktBody* GetBodyList() const { return m_bodyList; }
+    /// The newest joint, or null; follow ktJoint::GetNext.
     ktJoint* GetJointList() { return m_jointList; }
+    /// The newest joint, or null; follow ktJoint::GetNext.
     const ktJoint* GetJointList() const { return m_jointList; }
+    /// The newest contact (overlapping fat boxes, touching or not), or null; follow
+    /// ktContact::GetNext.
     ktContact* GetContactList() { return m_contactManager.m_contactList; }
+    /// The newest contact, or null; follow ktContact::GetNext.
     const ktContact* GetContactList() const { return m_contactManager.m_contactList; }
 
+    /// Number of bodies.
     int GetBodyCount() const { return m_bodyCount; }
+    /// Number of joints.
     int GetJointCount() const { return m_jointCount; }
+    /// Number of contacts, touching or not.
     int GetContactCount() const { return m_contactManager.m_contactCount; }
     /// The most bytes a step's temporaries have held at once so far.
     int GetStackPeak() const { return m_stackAllocator.GetMaxAllocation(); }
 
     /// Switching sleep off wakes every body.
     void SetAllowSleeping(bool flag);
+    /// Whether bodies may fall asleep.
     bool GetAllowSleeping() const { return m_allowSleep; }
 
+    /// Whether the solver starts from the last step's impulses; off converges more slowly (for
+    /// testing).
     void SetWarmStarting(bool flag) { m_warmStarting = flag; }
+    /// Whether the solver starts from the last step's impulses.
     bool GetWarmStarting() const { return m_warmStarting; }
     /// How the contact passes order their constraints: kt_colourOrder (the default) folds a deep
     /// island's levels onto a few colours, so that far more contacts are solved side by side;
@@ -138,21 +160,33 @@ public:
     /// (see ktSolverOrder). They give the same bits wherever an island is shallower than the
     /// colours, and their own bits elsewhere.
     void SetConstraintOrder(ktConstraintOrder order) { m_constraintOrder = order; }
+    /// The constraint order of SetConstraintOrder.
     ktConstraintOrder GetConstraintOrder() const { return m_constraintOrder; }
+    /// Whether the continuous pass keeps fast bodies from tunnelling through static ones (and
+    /// bullets through any).
     void SetContinuousPhysics(bool flag) { m_continuousPhysics = flag; }
+    /// Whether the continuous pass runs.
     bool GetContinuousPhysics() const { return m_continuousPhysics; }
     /// With sub-stepping the continuous pass resolves one event per step.
     void SetSubStepping(bool flag) { m_subStepping = flag; }
+    /// Whether the continuous pass stops after one event per step.
     bool GetSubStepping() const { return m_subStepping; }
 
+    /// Number of broad-phase proxies (one per active fixture child).
     int GetProxyCount() const;
+    /// Height of the broad-phase tree.
     int GetTreeHeight() const;
+    /// Largest height difference between two sibling subtrees of the broad-phase tree.
     int GetTreeBalance() const;
+    /// Sum of the tree's node perimeters over the root's: 1 is ideal, larger is worse.
     float GetTreeQuality() const;
 
+    /// Gravity (m/s^2); does not wake sleeping bodies.
     void SetGravity(const ktVec2& gravity) { m_gravity = gravity; }
+    /// Gravity (m/s^2).
     ktVec2 GetGravity() const { return m_gravity; }
 
+    /// True inside Step (and so inside its callbacks), where structural changes are refused.
     bool IsLocked() const { return (m_flags & e_locked) == e_locked; }
 
     /// Whether forces and torques are cleared after every step (on by default). Off, a force
@@ -168,8 +202,10 @@ public:
             m_flags &= ~e_clearForces;
         }
     }
+    /// Whether forces and torques are cleared after every step.
     bool GetAutoClearForces() const { return (m_flags & e_clearForces) == e_clearForces; }
 
+    /// The broad-phase and the contact list, read-only.
     const ktContactManager& GetContactManager() const { return m_contactManager; }
 
     /// Timings of the last step.

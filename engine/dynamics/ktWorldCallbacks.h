@@ -19,7 +19,10 @@ class ktDestructionListener
 public:
     virtual ~ktDestructionListener() {}
 
+    /// The joint is about to go with one of its bodies (or a gear with a joint it couples): drop
+    /// every reference to it.
     virtual void SayGoodbye(ktJoint* joint) = 0;
+    /// The fixture is about to go with its body: drop every reference to it.
     virtual void SayGoodbye(ktFixture* fixture) = 0;
 };
 
@@ -31,15 +34,16 @@ class ktContactFilter
 public:
     virtual ~ktContactFilter() {}
 
+    /// True when the pair may collide; called inside the step, so it must not change the world.
     virtual bool ShouldCollide(ktFixture* fixtureA, ktFixture* fixtureB);
 };
 
 /// The impulses the velocity solver accumulated for each manifold point during a step.
 struct ktContactImpulse
 {
-    float normalImpulses[kt_maxManifoldPoints];
-    float tangentImpulses[kt_maxManifoldPoints];
-    int count; ///< valid entries, 1 or 2
+    float normalImpulses[kt_maxManifoldPoints];  ///< normal impulse per point (N*s)
+    float tangentImpulses[kt_maxManifoldPoints]; ///< friction impulse per point (N*s)
+    int count;                                   ///< valid entries, 1 or 2
 };
 
 /// Contact events. All run inside the world's locked step (EndContact also from destruction

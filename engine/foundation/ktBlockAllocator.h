@@ -11,8 +11,8 @@ struct ktBlock;
 /// One 16 KiB run of equal blocks; a chunk belongs to one size class for its whole life.
 struct ktChunk
 {
-    int blockSize;
-    ktBlock* blocks;
+    int blockSize;   ///< the size class's block size (bytes)
+    ktBlock* blocks; ///< the chunk's 16 KiB of memory, from ktAlloc
 };
 
 /// A small-object pool with 14 size classes, from which the world allocates its bodies, fixtures,

@@ -9,7 +9,9 @@
 struct ktColor
 {
     ktColor() = default;
+    /// The colour (rIn, gIn, bIn), each in [0, 1].
     ktColor(float rIn, float gIn, float bIn) : r(rIn), g(gIn), b(bIn) {}
+    /// Sets the three channels, each in [0, 1].
     void Set(float rIn, float gIn, float bIn)
     {
         r = rIn;
@@ -17,7 +19,10 @@ struct ktColor
         b = bIn;
     }
 
+    /// Red, green and blue, each in [0, 1].
+    ///@{
     float r, g, b;
+    ///@}
 };
 
 /// The interface through which a world draws itself for debugging. The engine only decides what to
@@ -40,6 +45,7 @@ public:
 
     /// Replaces the flag word.
     void SetFlags(uint32_t flags) { m_drawFlags = flags; }
+    /// The flag word: a combination of the e_*Bit values.
     uint32_t GetFlags() const { return m_drawFlags; }
     /// Sets the given bits.
     void AppendFlags(uint32_t flags) { m_drawFlags |= flags; }
@@ -60,6 +66,7 @@ public:
     virtual void DrawSolidCircle(const ktVec2& center, float radius, const ktVec2& axis,
                                  const ktColor& color) = 0;
 
+    /// A line segment from p1 to p2.
     virtual void DrawSegment(const ktVec2& p1, const ktVec2& p2, const ktColor& color) = 0;
 
     /// The frame's two unit axes at its origin.

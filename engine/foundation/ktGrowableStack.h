@@ -30,6 +30,7 @@ public:
     ktGrowableStack(const ktGrowableStack&) = delete;
     ktGrowableStack& operator=(const ktGrowableStack&) = delete;
 
+    /// Pushes a copy; when full, doubles the capacity on the heap (T must be trivially copyable).
     void Push(const T& element)
     {
         if (m_count == m_capacity)
@@ -56,6 +57,7 @@ public:
         return m_stack[m_count];
     }
 
+    /// Number of elements on the stack.
     int GetCount() const { return m_count; }
 
     /// Current capacity: N until the first spill onto the heap.

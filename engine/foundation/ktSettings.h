@@ -75,9 +75,9 @@ constexpr float kt_angularSleepTolerance = 2.0f / 180.0f * kt_pi;
 /// A semantic version: major changes break the interface, minor ones add to it, revisions fix.
 struct ktVersion
 {
-    int major;
-    int minor;
-    int revision;
+    int major;    ///< incompatible interface changes
+    int minor;    ///< compatible additions
+    int revision; ///< fixes
 };
 
 /// The engine's version, 2.2.2.

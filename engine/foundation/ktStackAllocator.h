@@ -4,12 +4,13 @@
 constexpr int kt_stackSize = 100 * 1024;
 constexpr int kt_maxStackEntries = 32;
 
+/// One outstanding allocation of a ktStackAllocator.
 struct ktStackEntry
 {
-    char* data;
-    int size;
-    bool usedMalloc;
-    bool usedSpill; ///< from the spill arena (below)
+    char* data;      ///< start of the block, 16-byte aligned
+    int size;        ///< requested size (bytes)
+    bool usedMalloc; ///< from ktAlloc, because neither arena could hold it
+    bool usedSpill;  ///< from the spill arena (below)
 };
 
 /// A last-in-first-out arena for the per-step temporaries of the world step. The arena lives inside
@@ -30,7 +31,9 @@ public:
     ktStackAllocator(const ktStackAllocator&) = delete;
     ktStackAllocator& operator=(const ktStackAllocator&) = delete;
 
+    /// A 16-byte aligned block of size bytes, uninitialised. Freed with Free, last in first out.
     void* Allocate(int size);
+    /// Frees p, which must be the most recent outstanding block.
     void Free(void* p);
 
     /// Allocate for `count` objects of type T, uninitialised; goes back with Free like any block.

@@ -52,11 +52,17 @@ public:
     /// Zero mass.
     void ComputeMass(ktMassData* massData, float density) const override;
 
-    ktVec2* m_vertices;
+    ktVec2* m_vertices; ///< the vertices in the body's frame (m), owned by the shape
     /// Number of vertices; a loop counts its repeated first vertex.
     int m_count;
+    /// Ghost vertices beyond the first and last vertex, for smooth collision at the ends.
+    ///@{
     ktVec2 m_prevVertex, m_nextVertex;
+    ///@}
+    /// Whether each ghost vertex is used.
+    ///@{
     bool m_hasPrevVertex, m_hasNextVertex;
+    ///@}
 
 private:
     /// Allocates capacity vertices and copies the points, less each one within kt_linearSlop of

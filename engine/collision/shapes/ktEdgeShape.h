@@ -26,9 +26,18 @@ public:
     /// Zero mass; the centre is the midpoint.
     void ComputeMass(ktMassData* massData, float density) const override;
 
+    /// The end points in the body's frame (m).
+    ///@{
     ktVec2 m_vertex1, m_vertex2;
+    ///@}
+    /// Ghost vertices before vertex 1 and after vertex 2, for smooth collision with neighbours.
+    ///@{
     ktVec2 m_vertex0, m_vertex3;
+    ///@}
+    /// Whether each ghost vertex is used.
+    ///@{
     bool m_hasVertex0, m_hasVertex3;
+    ///@}
 };
 
 #endif

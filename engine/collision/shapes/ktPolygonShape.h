@@ -35,10 +35,10 @@ public:
     /// The skin is ignored.
     void ComputeMass(ktMassData* massData, float density) const override;
 
-    ktVec2 m_centroid;
-    ktVec2 m_vertices[kt_maxPolygonVertices];
-    ktVec2 m_normals[kt_maxPolygonVertices];
-    int m_count;
+    ktVec2 m_centroid;                        ///< the area centroid in the body's frame (m)
+    ktVec2 m_vertices[kt_maxPolygonVertices]; ///< the first m_count vertices, counter-clockwise (m)
+    ktVec2 m_normals[kt_maxPolygonVertices];  ///< outward unit normals of the edges
+    int m_count;                              ///< number of vertices, 3 to kt_maxPolygonVertices
 };
 
 #endif

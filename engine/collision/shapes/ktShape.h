@@ -10,7 +10,7 @@ class ktBlockAllocator;
 /// Mass properties of a shape at a given density.
 struct ktMassData
 {
-    float mass;
+    float mass; ///< mass (kg)
     /// Centre of mass in the shape's frame.
     ktVec2 center;
     /// Rotational inertia about the origin of the shape's frame, not about the centre of mass.
@@ -23,13 +23,14 @@ struct ktMassData
 class ktShape
 {
 public:
+    /// The kind of a shape; also the row and column of the contact registry.
     enum Type
     {
-        e_circle = 0,
-        e_edge = 1,
-        e_polygon = 2,
-        e_chain = 3,
-        e_typeCount = 4
+        e_circle = 0,   ///< ktCircleShape
+        e_edge = 1,     ///< ktEdgeShape
+        e_polygon = 2,  ///< ktPolygonShape
+        e_chain = 3,    ///< ktChainShape
+        e_typeCount = 4 ///< number of kinds, not a kind
     };
 
     virtual ~ktShape();
@@ -38,6 +39,7 @@ public:
     /// the size of the concrete shape.
     virtual ktShape* Clone(ktBlockAllocator* allocator) const = 0;
 
+    /// Number of children: the segments of a chain, 1 for the other kinds.
     virtual int GetChildCount() const = 0;
 
     /// Whether the world point p lies inside; boundaries count as inside, the skin does not.
@@ -47,13 +49,16 @@ public:
     virtual bool RayCast(ktRayCastOutput* output, const ktRayCastInput& input,
                          const ktTransform& xf, int childIndex) const = 0;
 
+    /// The world box of one child at the transform, including the skin.
     virtual void ComputeAABB(ktAABB* aabb, const ktTransform& xf, int childIndex) const = 0;
 
+    /// Mass, centre and inertia about the shape origin at density (kg/m^2).
     virtual void ComputeMass(ktMassData* massData, float density) const = 0;
 
+    /// The kind, fixed by the concrete class.
     Type GetType() const { return m_type; }
 
-    Type m_type;
+    Type m_type; ///< the kind
     /// A circle's radius; for the other kinds a collision skin that keeps the core shapes apart.
     float m_radius;
 };
