@@ -13,6 +13,7 @@ packages=(
     python3 python3-dev pybind11-dev python3-numpy python3-pytest python3-pygame
     python3-setuptools python3-pip
     libtbb-dev
+    doxygen
     emscripten node-acorn nodejs
 )
 
