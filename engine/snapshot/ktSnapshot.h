@@ -27,7 +27,7 @@ class ktSnapshot
 public:
     enum
     {
-        e_version = 1,     ///< the format this code writes and reads
+        e_version = 2,     ///< the format this code writes and reads
         e_headerSize = 24, ///< magic, version, payload size and checksum
     };
 
@@ -40,9 +40,9 @@ public:
 
     /// Creates the snapshot's bodies, fixtures, joints and contacts in `world`, which must have
     /// no bodies and no joints, and takes over the snapshot's settings (gravity, sleeping, warm
-    /// starting, continuous pass, sub-stepping, force clearing). The world's listeners, filter
-    /// and debug draw stay. The objects are new: pointers held into another world mean nothing
-    /// here; user data comes from `userData` (may be null) or is null.
+    /// starting, continuous pass, sub-stepping, force clearing, constraint order). The world's
+    /// listeners, filter and debug draw stay. The objects are new: pointers held into another
+    /// world mean nothing here; user data comes from `userData` (may be null) or is null.
     static bool Load(ktWorld* world, const uint8_t* bytes, size_t size,
                      ktSnapshotUserData* userData = nullptr, std::string* error = nullptr);
 

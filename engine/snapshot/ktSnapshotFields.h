@@ -89,6 +89,7 @@ struct ktSnapshotFields
         io.Field(w.m_continuousPhysics);
         io.Field(w.m_subStepping);
         io.Field(w.m_stepComplete);
+        io.Enum(w.m_constraintOrder, 2);
     }
 
     static ktBlockAllocator* Allocator(ktWorld& w) { return &w.m_blockAllocator; }

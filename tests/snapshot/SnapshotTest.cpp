@@ -255,6 +255,8 @@ std::vector<int> SnapshotFrames()
 TEST(SnapshotRoundTrip, EveryShapeAndJointKindContinuesBitForBit)
 {
     RichWorld rich;
+    // Not the default order, so that a restored world must take it from the snapshot.
+    rich.world->SetConstraintOrder(kt_islandOrder);
     RoundTripPlan plan;
     plan.snapshotFrames = SnapshotFrames();
     plan.lastFrame = 900;
@@ -455,16 +457,16 @@ struct Corruption
     const char* message; ///< a part of the refusal's message
 };
 
-// Offsets in the payload: the body count follows the 21 bytes of settings; the first body's
+// Offsets in the payload: the body count follows the 22 bytes of settings; the first body's
 // kind follows it, then its flags; its pose starts 9 bytes in.
 constexpr size_t k_payload = ktSnapshot::e_headerSize;
-constexpr size_t k_bodyCount = k_payload + 21;
+constexpr size_t k_bodyCount = k_payload + 22;
 constexpr size_t k_firstBody = k_bodyCount + 4;
 
 const Corruption k_corruptions[] = {
     {"empty", [](std::vector<uint8_t>* b) { b->clear(); }, "fewer than the 24-byte header"},
     {"magic", [](std::vector<uint8_t>* b) { (*b)[0] = 'X'; }, "does not start with"},
-    {"version", [](std::vector<uint8_t>* b) { PutU32(b, 4, 2); }, "format version 2"},
+    {"version", [](std::vector<uint8_t>* b) { PutU32(b, 4, 1); }, "format version 1"},
     {"truncated", [](std::vector<uint8_t>* b) { b->resize(b->size() - 7); }, "truncated"},
     {"trailing", [](std::vector<uint8_t>* b) { b->push_back(0); }, "trailing data"},
     {"flipped bit", [](std::vector<uint8_t>* b) { (*b)[b->size() / 2] ^= 0x10; }, "checksum"},
