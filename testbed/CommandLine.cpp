@@ -63,12 +63,13 @@ bool ParseThreads(const char* text, CommandLine* line)
 
 const char* CommandLineUsage()
 {
-    return "usage: testbed [--size WxH] [--scale S] [--threads N] [--help]\n"
+    return "usage: testbed [--size WxH] [--scale S] [--threads N] [--load FILE] [--help]\n"
            "  --size WxH   window size in pixels (160 to 16384 each; 640x480 is the classic "
            "window)\n"
            "  --scale S    panel and overlay text scale, 0.5 to 4 (default: from the screen)\n"
            "  --threads N  step the scenes on a task system of N threads (1 to 1024, or 'all'\n"
            "               for every core); the profile shows the count. Default: serial\n"
+           "  --load FILE  open a snapshot file (F5 writes them) as the scene\n"
            "  --help       this text\n";
 }
 
@@ -107,6 +108,16 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* err
                 *error = "--threads wants a count from 1 to 1024, or all";
                 return false;
             }
+            ++i;
+        }
+        else if (std::strcmp(arg, "--load") == 0)
+        {
+            if (value == nullptr)
+            {
+                *error = "--load wants a snapshot file";
+                return false;
+            }
+            line->load = value;
             ++i;
         }
         else

@@ -13,6 +13,7 @@ struct CommandLine
     float scale = 0.0f; ///< panel and overlay text scale from --scale; 0: chosen from the screen
     bool help = false;  ///< --help: print the usage and leave
     int threads = 0;    ///< --threads: the step's task system threads; 0: serial, -1: every core
+    std::string load;   ///< --load FILE: open a snapshot file as the scene
 };
 
 /// The usage text, one option a line.

@@ -7,7 +7,11 @@
 
 #include <imgui.h>
 
+#include "snapshot/ktSnapshot.h"
+#include "snapshot/ktSnapshotWriter.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -111,6 +115,13 @@ void PrintState(std::FILE* out, const ShellState& s)
                  world.GetWarmStarting() ? 1 : 0, world.GetContinuousPhysics() ? 1 : 0,
                  world.GetSubStepping() ? 1 : 0, world.GetBodyCount(), world.GetContactCount(),
                  world.GetJointCount(), s.test->m_stepCount);
+    // The checksum of a snapshot: every bit of the world's state that a step reads.
+    std::vector<uint8_t> bytes;
+    ktSnapshot::Save(s.test->m_world, &bytes);
+    std::fprintf(
+        out, "snapshot bytes %zu checksum %016llx\n", bytes.size(),
+        static_cast<unsigned long long>(ktSnapshotChecksum(
+            bytes.data() + ktSnapshot::e_headerSize, bytes.size() - ktSnapshot::e_headerSize)));
     std::fprintf(out, "readouts fps %.1f step %.3f\n",
                  static_cast<double>(s.readouts->GetFramesPerSecond()),
                  static_cast<double>(s.readouts->GetStepMilliseconds()));

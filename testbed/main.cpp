@@ -16,7 +16,9 @@
 #include "CommandLine.h"
 #include "Inspector.h"
 #include "Readouts.h"
+#include "Rewind.h"
 #include "SceneFilter.h"
+#include "SnapshotScene.h"
 #include "StateReport.h"
 #include "Test.h"
 #include "tasks/ktTbbTaskSystem.h"
@@ -68,6 +70,15 @@ bool rMouseDown = false;
 int exitCode = 0;
 /// A press went to the view since the panel last drew: the panel gives up the keyboard.
 bool panelBlurPending = false;
+/// Records the scene's inputs for Step Back.
+Rewind rewind;
+/// The snapshot file the running scene was loaded from; empty for a registry scene.
+std::string snapshotPath;
+/// The panel's snapshot file field.
+char snapshotField[256] = "";
+/// A line the shell shows in the view for a few seconds (where F5 wrote, what a load refused).
+std::string shellMessage;
+int shellMessageFrames = 0;
 
 /// The panel's width at scale 1, in pixels.
 constexpr int k_panelWidth = 200;
@@ -116,13 +127,61 @@ void FitView()
 
 /// Replaces the running scene by a new one of the given row; the old one goes first, so that two
 /// worlds never coexist.
+Test* NewScene()
+{
+    return snapshotPath.empty() ? entry->createFcn() : new SnapshotScene(snapshotPath);
+}
+
 void CreateScene(int index)
 {
     inspector.Clear();
     delete test;
     test = nullptr;
     entry = g_testEntries + index;
-    test = entry->createFcn();
+    rewind.Start();
+    test = NewScene();
+}
+
+const char* SceneTitle()
+{
+    return snapshotPath.empty() ? entry->name : static_cast<SnapshotScene*>(test)->GetTitle();
+}
+
+void ShowMessage(const std::string& message)
+{
+    shellMessage = message;
+    shellMessageFrames = 300;
+}
+
+/// Opens a snapshot file as a scene of its own, paused at the saved moment; a refused file says
+/// why in the view.
+void OpenSnapshot(const std::string& path)
+{
+    snapshotPath = path;
+    settings.pause = 1;
+    CreateScene(testIndex);
+    const SnapshotScene* scene = static_cast<SnapshotScene*>(test);
+    ShowMessage(scene->IsLoaded() ? "Loaded " + path : "Not loaded: " + scene->GetError());
+    camera.Reset();
+    frameContentPending = true;
+    UpdateProjection();
+}
+
+/// F5: the running world to a file, and where it went.
+void SaveSnapshot()
+{
+    std::string error;
+    std::string path = WriteSnapshotFile(test->m_world, SceneTitle(), test->m_stepCount, &error);
+    ShowMessage(path.empty() ? "Not saved: " + error : "Saved " + path);
+}
+
+/// Backspace and "Step Back": one frame back while paused.
+void StepBack(int)
+{
+    if (settings.pause && rewind.StepBack(&test, NewScene))
+    {
+        settings.singleStep = 0;
+    }
 }
 
 void Pause(int)
@@ -216,6 +275,20 @@ bool Button(const char* label)
     return pressed;
 }
 
+/// A button of half the row: the first of a pair, or the second beside it.
+bool HalfButton(const char* label, bool first)
+{
+    if (first)
+    {
+        float width = (ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x) / 2.0f;
+        const bool pressed = ImGui::Button(label, ImVec2(width, 0.0f));
+        panelItems.Note(label);
+        return pressed;
+    }
+    ImGui::SameLine();
+    return Button(label);
+}
+
 /// Builds and renders the panel for this frame. The controls are bound to the shell's variables
 /// directly, so a selection made with the bracket keys shows at once.
 void DrawPanel()
@@ -260,17 +333,30 @@ void DrawPanel()
     {
         Pause(0);
     }
-    if (Button("Single Step"))
+    // Pairs share a row, so that the panel still fits a 480-pixel window.
+    if (HalfButton("Single Step", true))
     {
         SingleStep(0);
     }
-    if (Button("Restart"))
+    if (HalfButton("Step Back", false))
+    {
+        StepBack(0);
+    }
+    if (HalfButton("Restart", true))
     {
         Restart(0);
     }
-    if (Button("Fit"))
+    if (HalfButton("Fit", false))
     {
         FitView();
+    }
+    ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x * 0.7f);
+    ImGui::InputTextWithHint("##Snapshot", "snapshot file", snapshotField, sizeof snapshotField);
+    panelItems.Note("Snapshot");
+    ImGui::SameLine();
+    if (Button("Open"))
+    {
+        OpenSnapshot(snapshotField);
     }
     if (Button("Quit"))
     {
@@ -370,8 +456,12 @@ void Keyboard(unsigned char key, int, int)
     case ' ':
         if (test)
         {
-            test->LaunchBomb();
+            rewind.LaunchBomb(test);
         }
+        break;
+
+    case 8: // Backspace
+        StepBack(0);
         break;
 
     case 'p':
@@ -397,7 +487,7 @@ void Keyboard(unsigned char key, int, int)
     default:
         if (test)
         {
-            test->Keyboard(key);
+            rewind.Keyboard(test, key);
         }
     }
 }
@@ -406,7 +496,7 @@ void KeyboardUp(unsigned char key, int, int)
 {
     if (test)
     {
-        test->KeyboardUp(key);
+        rewind.KeyboardUp(test, key);
     }
 }
 
@@ -445,6 +535,10 @@ void KeyboardSpecial(int key, int, int)
                                       &sceneFilter, g_testEntries, testCount, &panelItems});
         return;
 
+    case GLUT_KEY_F5:
+        SaveSnapshot();
+        return;
+
     default:
         // Shift, Ctrl and the other keys without a view action.
         return;
@@ -472,16 +566,16 @@ void Mouse(int button, int state, int x, int y)
             }
             if (mod == GLUT_ACTIVE_SHIFT)
             {
-                test->ShiftMouseDown(p);
+                rewind.ShiftMouseDown(test, p);
             }
             else
             {
-                test->MouseDown(p);
+                rewind.MouseDown(test, p);
             }
         }
         if (state == GLUT_UP)
         {
-            test->MouseUp(p);
+            rewind.MouseUp(test, p);
         }
     }
     else if (button == GLUT_RIGHT_BUTTON)
@@ -501,7 +595,7 @@ void Mouse(int button, int state, int x, int y)
 void MouseMotion(int x, int y)
 {
     ktVec2 p = ConvertScreenToWorld(x, y);
-    test->MouseMove(p);
+    rewind.MouseMove(test, p);
 
     if (rMouseDown)
     {
@@ -533,7 +627,13 @@ void SimulationLoop()
     test->m_debugDraw.SetTextLayout(uiScale, camera.GetViewportWidth());
 
     ktVec2 oldCenter = settings.viewCenter;
-    test->Step(&settings);
+    rewind.Step(test, &settings);
+    if (shellMessageFrames > 0)
+    {
+        --shellMessageFrames;
+        test->m_debugDraw.DrawString(5, test->m_textLine, "%s", shellMessage.c_str());
+        test->m_textLine += 15;
+    }
     if (oldCenter.x != settings.viewCenter.x || oldCenter.y != settings.viewCenter.y)
     {
         UpdateProjection();
@@ -543,7 +643,7 @@ void SimulationLoop()
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     readouts.Record(now, test->m_world->GetProfile().step);
 
-    test->DrawTitle(5, 15, entry->name);
+    test->DrawTitle(5, 15, SceneTitle());
 
     DrawPanel();
     glutSwapBuffers();
@@ -563,6 +663,7 @@ void SimulationLoop()
     if (testSelection != testIndex)
     {
         testIndex = testSelection;
+        snapshotPath.clear();
         CreateScene(testIndex);
         camera.Reset();
         frameContentPending = true;
@@ -859,8 +960,6 @@ int main(int argc, char** argv)
 
     testIndex = std::clamp(testIndex, 0, testCount - 1);
     testSelection = testIndex;
-    entry = g_testEntries + testIndex;
-    test = entry->createFcn();
 
     glutInit(&argc, argv);
     CommandLine line;
@@ -868,13 +967,11 @@ int main(int argc, char** argv)
     if (!ParseCommandLine(argc, argv, &line, &error))
     {
         std::fprintf(stderr, "testbed: %s\n%s", error.c_str(), CommandLineUsage());
-        delete test;
         return 2;
     }
     if (line.help)
     {
         std::fputs(CommandLineUsage(), stdout);
-        delete test;
         return 0;
     }
     ChooseWindow(line);
@@ -882,6 +979,15 @@ int main(int argc, char** argv)
     {
         taskSystem.reset(new ktTbbTaskSystem(line.threads > 0 ? line.threads : 0));
         settings.taskSystem = taskSystem.get();
+    }
+    snapshotPath = line.load;
+    settings.pause = line.load.empty() ? 0 : 1;
+    CreateScene(testIndex);
+    if (!line.load.empty())
+    {
+        std::snprintf(snapshotField, sizeof snapshotField, "%s", line.load.c_str());
+        const SnapshotScene* scene = static_cast<SnapshotScene*>(test);
+        ShowMessage(scene->IsLoaded() ? "Loaded " + line.load : "Not loaded: " + scene->GetError());
     }
 
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);

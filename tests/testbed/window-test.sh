@@ -59,17 +59,20 @@ shape_pixels="$(region start 0 20 "$tw" 460 | awk '
     END { print n + 0 }')"
 check "the view shows the scene's shapes ($shape_pixels outline pixels)" test "$shape_pixels" -gt 50
 
-# The five buttons (Pause, Single Step, Restart, Fit, Quit), top to bottom, where the button colour runs down a column near their left end.
+# The four rows of buttons (Pause; Single Step and Step Back; Restart and Fit; Quit), top to
+# bottom, where the button colour runs down a column near their left end.
 mapfile -t buttons < <(region start $((tw + 20)) 0 1 480 | awk -v rgb="$button_rgb" '
     BEGIN { split(rgb, c, " ") }
     { on = ($3 == c[1] && $4 == c[2] && $5 == c[3]) }
     on && !prev { start = $2 }
     !on && prev && $2 - start > 8 { print int((start + $2) / 2) }
     { prev = on }')
-check "five buttons found (${#buttons[@]})" test "${#buttons[@]}" -eq 5
+check "four rows of buttons found (${#buttons[@]})" test "${#buttons[@]}" -eq 4
 button_x=$((tw + (640 - tw) / 2))
 single_step_y="${buttons[1]:-0}"
-quit_y="${buttons[4]:-0}"
+# "Single Step" is the left half of its row, beside "Step Back".
+single_step_x=$((tw + 30))
+quit_y="${buttons[3]:-0}"
 # The scene list is the first framed control from the top.
 list_y="$(region start $((tw + 20)) 0 1 480 | awk '
     $3 == 28 && $4 == 46 && $5 == 72 { if (!n++) start = $2 }
@@ -184,7 +187,7 @@ sleep 0.4
 shot paused1
 check "p pauses: the picture stops changing" same_view paused0 paused1
 
-pointer "$button_x" "$single_step_y"
+pointer "$single_step_x" "$single_step_y"
 xdotool click 1
 check "\"Single Step\" changes the picture" wait_until 5 view_changed_from paused1
 cp "$shots/c.png" "$shots/step1.png"
