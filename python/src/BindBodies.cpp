@@ -13,37 +13,6 @@ namespace kinetra_py
 {
 namespace
 {
-const char* TypeName(ktBodyType type)
-{
-    switch (type)
-    {
-    case kt_staticBody:
-        return "static";
-    case kt_kinematicBody:
-        return "kinematic";
-    default:
-        return "dynamic";
-    }
-}
-
-ktBodyType TypeFromName(const std::string& name)
-{
-    if (name == "static")
-    {
-        return kt_staticBody;
-    }
-    if (name == "kinematic")
-    {
-        return kt_kinematicBody;
-    }
-    if (name == "dynamic")
-    {
-        return kt_dynamicBody;
-    }
-    throw py::value_error("body type must be 'static', 'kinematic' or 'dynamic', not '" + name +
-                          "'");
-}
-
 template <class H> py::object UserData(const H& handle)
 {
     handle.Get();

@@ -10,24 +10,6 @@ namespace kinetra_py
 {
 namespace
 {
-ktBodyType BodyType(const std::string& name)
-{
-    if (name == "static")
-    {
-        return kt_staticBody;
-    }
-    if (name == "kinematic")
-    {
-        return kt_kinematicBody;
-    }
-    if (name == "dynamic")
-    {
-        return kt_dynamicBody;
-    }
-    throw py::value_error("body type must be 'static', 'kinematic' or 'dynamic', not '" + name +
-                          "'");
-}
-
 int Iterations(int count, const char* name)
 {
     if (count < 0 || count > 1000)
@@ -271,7 +253,7 @@ WorldClass BindWorld(py::module_& m)
                 throw py::value_error("damping must be finite and not negative");
             }
             ktBodyDef def;
-            def.type = BodyType(type);
+            def.type = TypeFromName(type);
             def.position = position;
             def.angle = angle;
             def.linearVelocity = linearVelocity;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -145,6 +146,11 @@ struct PyWorld
 
 /// The Python exception raised on use of a destroyed object (a subclass of RuntimeError).
 py::handle DestroyedError();
+
+/// A body type's Python name ("static", "kinematic", "dynamic"), and back; an unknown name raises
+/// ValueError.
+const char* TypeName(ktBodyType type);
+ktBodyType TypeFromName(const std::string& name);
 
 /// Raises RuntimeError when the world is inside a step (creation and destruction are refused).
 void CheckUnlocked(const PyWorld& world, const char* what);
