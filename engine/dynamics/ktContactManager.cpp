@@ -206,11 +206,22 @@ void ktContactManager::Collide(ktTaskSystem* tasks, ktStackAllocator* allocator)
     ktContact::UpdateResult* results = allocator->AllocateArray<ktContact::UpdateResult>(count);
 
     int n = 0;
+    bool filtering = false;
     for (ktContact* c = m_contactList; c; c = c->GetNext())
     {
+        filtering = filtering || (c->m_flags & ktContact::e_filterFlag) != 0;
         contacts[n++] = c;
     }
     ktAssert(n == count, "the contact count matches the list");
+
+    // An update that raises no event can be stored by the worker that computed it, when nothing
+    // on the calling thread could tell: no listener is told anything (the default one ignores
+    // every event), and no application filter runs during the walk, whose calls could change a
+    // fixture this update read. An event is a change of touching (with its wake-ups) or a sensor;
+    // such contacts, and those waiting for the filter, still go through the walk in list order.
+    bool silent = m_contactListener == nullptr || m_contactListener == &kt_defaultListener;
+    bool quiet = silent && (filtering == false || m_contactFilter == nullptr ||
+                            m_contactFilter == &kt_defaultFilter);
 
     // Only what a contact's own update reads: its fixtures, its bodies' transforms and flags, the
     // tree's fat boxes. Whether a contact that is skipped here because its bodies rest is needed
@@ -235,7 +246,16 @@ void ktContactManager::Collide(ktTaskSystem* tasks, ktStackAllocator* allocator)
                 precomputed[i] = Precomputed::e_apart;
                 continue;
             }
-            c->ComputeUpdate(results + i);
+            ktContact::UpdateResult* result = results + i;
+            c->ComputeUpdate(result);
+            bool wasTouching = (c->m_flags & ktContact::e_touchingFlag) != 0;
+            if (quiet && result->sensor == false && result->touching == wasTouching &&
+                (c->m_flags & ktContact::e_filterFlag) == 0)
+            {
+                c->ApplyUpdate(*result, nullptr);
+                precomputed[i] = Precomputed::e_applied;
+                continue;
+            }
             precomputed[i] = Precomputed::e_update;
         }
     };
@@ -245,7 +265,10 @@ void ktContactManager::Collide(ktTaskSystem* tasks, ktStackAllocator* allocator)
     // listener sees the events in the order of the serial step.
     for (int i = 0; i < count; ++i)
     {
-        CollideOne(contacts[i], precomputed[i], results + i);
+        if (precomputed[i] != Precomputed::e_applied)
+        {
+            CollideOne(contacts[i], precomputed[i], results + i);
+        }
     }
 
     allocator->Free(results);

@@ -69,7 +69,8 @@ private:
     {
         e_nothing, ///< its bodies rested: everything is done in CollideOne
         e_apart,   ///< the fat boxes no longer overlap
-        e_update   ///< the fat boxes overlap and the update is computed
+        e_update,  ///< the fat boxes overlap and the update is computed
+        e_applied  ///< the update is computed and stored: nothing is left for CollideOne
     };
 
     /// One contact of the narrow phase; it may be destroyed. `result` holds the update when

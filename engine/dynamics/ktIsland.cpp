@@ -13,6 +13,7 @@
 #include "contacts/ktContact.h"
 #include "contacts/ktContactSolver.h"
 #include "ktSolverOrder.h"
+#include "ktStaticSlots.h"
 #include "ktWorldCallbacks.h"
 
 // ------------------------------------------------------------------------------------ life cycle
@@ -48,11 +49,15 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_jointOrder = allocator->AllocateArray<int>(jointCapacity);
     m_solved = allocator->AllocateArray<bool>(islandCapacity);
     m_jointsOkay = allocator->AllocateArray<bool>(islandCapacity);
+    m_initialised = allocator->AllocateArray<bool>(islandCapacity);
+    m_defer = false;
+    m_slotCount = 0;
 }
 
 ktIsland::~ktIsland()
 {
     // Stack discipline: the reverse of the allocation order.
+    m_allocator->Free(m_initialised);
     m_allocator->Free(m_jointsOkay);
     m_allocator->Free(m_solved);
     m_allocator->Free(m_jointOrder);
@@ -69,7 +74,7 @@ ktIsland::~ktIsland()
 // -------------------------------------------------------------------------------- discrete solve
 
 void ktIsland::BeginStep(const ktTimeStep& step, const ktVec2* gravity,
-                         ktContactSolver* contactSolver, ktSolverOrder* jointOrder)
+                         ktContactSolver* contactSolver, ktSolverOrder* jointOrder, bool defer)
 {
     Clear();
     m_islandCount = 0;
@@ -77,6 +82,8 @@ void ktIsland::BeginStep(const ktTimeStep& step, const ktVec2* gravity,
     m_gravity = gravity;
     m_contactSolver = contactSolver;
     m_jointOrderBuilder = jointOrder;
+    m_defer = defer;
+    m_slotCount = 0;
 }
 
 void ktIsland::EndIsland(ktProfile* profile)
@@ -100,20 +107,52 @@ void ktIsland::EndIsland(ktProfile* profile)
     range->contactEnd = m_contactCount;
     range->jointEnd = m_jointCount;
 
-    IntegrateVelocities(*range);
+    // Joints find their bodies' slots through m_islandIndex, which a later island overwrites for
+    // a shared static body, so an island with joints or with more static bodies than the lookup
+    // holds is set up now; the others may wait for the parallel solve.
+    m_initialised[island] = m_defer == false || range->jointBegin < range->jointEnd ||
+                            CountStatics(*range) > kt_maxStaticSlots;
+    if (m_initialised[island] == false)
+    {
+        return;
+    }
 
     // A lone body has nothing to initialise. Such islands are many while bodies fly free, so
     // they skip the clock, whose readings would cost more than the body's whole integration.
     if (range->contactBegin == range->contactEnd && range->jointBegin == range->jointEnd)
     {
+        IntegrateVelocities(*range);
         return;
     }
 
     ktTimer timer;
+    m_slotCount = ktMax(m_slotCount, InitIsland(island, ktStaticSlots()));
+    for (int i = range->jointBegin; i < range->jointEnd; ++i)
+    {
+        OrderJoint(i);
+    }
+    profile->solveInit += timer.GetMilliseconds();
+}
 
-    int contactCount = range->contactEnd - range->contactBegin;
-    int first =
-        m_contactSolver->AddContacts(m_contacts + range->contactBegin, contactCount, island);
+int ktIsland::CountStatics(const ktIslandRange& range) const
+{
+    int count = 0;
+    for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
+    {
+        count += m_bodies[i]->m_type == kt_staticBody ? 1 : 0;
+    }
+    return count;
+}
+
+int ktIsland::InitIsland(int island, const ktStaticSlots& statics)
+{
+    const ktIslandRange& range = m_ranges[island];
+    IntegrateVelocities(range);
+
+    int first = range.contactBegin;
+    int contactCount = range.contactEnd - first;
+    int slotCount =
+        m_contactSolver->WriteContacts(first, m_contacts + first, contactCount, island, statics);
     m_contactSolver->InitializeVelocityConstraints(first, first + contactCount);
     if (m_step.warmStarting)
     {
@@ -124,25 +163,54 @@ void ktIsland::EndIsland(ktProfile* profile)
     solverData.step = m_step;
     solverData.positions = m_positions;
     solverData.velocities = m_velocities;
-    for (int i = range->jointBegin; i < range->jointEnd; ++i)
+    for (int i = range.jointBegin; i < range.jointEnd; ++i)
     {
-        ktJoint* joint = m_joints[i];
-        joint->InitVelocityConstraints(solverData);
+        m_joints[i]->InitVelocityConstraints(solverData);
         m_jointIslands[i] = island;
-
-        // A gear joint also moves the bodies of the joints it couples: it keeps its place
-        // against every other joint.
-        if (joint->GetType() == e_gearJoint)
-        {
-            m_jointOrderBuilder->AddBarrier();
-        }
-        else
-        {
-            m_jointOrderBuilder->Add(joint->m_bodyA->m_islandIndex, joint->m_bodyB->m_islandIndex);
-        }
     }
+    return slotCount;
+}
 
-    profile->solveInit += timer.GetMilliseconds();
+void ktIsland::OrderJoint(int i)
+{
+    // A gear joint also moves the bodies of the joints it couples: it keeps its place against
+    // every other joint.
+    ktJoint* joint = m_joints[i];
+    if (joint->GetType() == e_gearJoint)
+    {
+        m_jointOrderBuilder->AddBarrier();
+    }
+    else
+    {
+        m_jointOrderBuilder->Add(joint->m_bodyA->m_islandIndex, joint->m_bodyB->m_islandIndex);
+    }
+}
+
+int ktIsland::InitDeferred(int islandBegin, int islandEnd)
+{
+    int slotCount = 0;
+    for (int r = islandBegin; r < islandEnd; ++r)
+    {
+        if (m_initialised[r])
+        {
+            continue;
+        }
+        const ktIslandRange& range = m_ranges[r];
+        ktStaticSlots statics;
+        for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
+        {
+            const ktBody* b = m_bodies[i];
+            if (b->m_type == kt_staticBody)
+            {
+                ktAssert(statics.count < kt_maxStaticSlots, "EndIsland set up a larger island");
+                statics.bodies[statics.count] = b;
+                statics.slots[statics.count] = i;
+                ++statics.count;
+            }
+        }
+        slotCount = ktMax(slotCount, InitIsland(r, statics));
+    }
+    return slotCount;
 }
 
 void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSystem* tasks)
@@ -163,6 +231,14 @@ void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSyste
         ReportAndSleep(allowSleep);
         return;
     }
+
+    if (m_defer)
+    {
+        ktTimer timer;
+        m_slotCount = ktMax(m_slotCount, InitDeferred(0, m_islandCount));
+        profile->solveInit += timer.GetMilliseconds();
+    }
+    m_contactSolver->SetCount(m_contactCount, m_slotCount);
 
     ktTimer timer;
 
@@ -199,6 +275,7 @@ void ktIsland::ReportAndSleep(const bool* allowSleep)
     m_jointOrderBuilder->Restart(m_bodyCount);
     Clear();
     m_islandCount = 0;
+    m_slotCount = 0;
 }
 
 void ktIsland::SolveVelocities(const ktSolverData& solverData, int jointOrderBegin,
@@ -344,7 +421,26 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
         }
     }
 
-    m_contactSolver->Order();
+    if (m_defer)
+    {
+        auto initialise = [&](int begin, int end, int)
+        {
+            for (int p = begin; p < end; ++p)
+            {
+                parts[p].slotCount = InitDeferred(parts[p].islandBegin, parts[p].islandEnd);
+            }
+        };
+        ktParallelFor(tasks, partCount, 1, initialise);
+        for (int p = 0; p < partCount; ++p)
+        {
+            m_slotCount = ktMax(m_slotCount, parts[p].slotCount);
+        }
+    }
+    m_contactSolver->SetCount(m_contactCount, m_slotCount);
+    float initEnd = timer.GetMilliseconds();
+    profile->solveInit += initEnd;
+
+    m_contactSolver->Order(false);
     m_contactSolver->SplitOrder(contactParts, partCount);
 
     // The joints' visiting order, distributed by part as the contacts' is: each part's joints keep
@@ -372,7 +468,7 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
     };
     ktParallelFor(tasks, partCount, 1, velocities);
     float velocityEnd = timer.GetMilliseconds();
-    profile->solveVelocity += velocityEnd;
+    profile->solveVelocity += velocityEnd - initEnd;
 
     auto positions = [&](int begin, int end, int)
     {
@@ -419,8 +515,13 @@ void ktIsland::IntegrateVelocities(const ktIslandRange& range)
         ktVec2 v = b->m_linearVelocity;
         float w = b->m_angularVelocity;
 
-        b->m_sweep.c0 = b->m_sweep.c;
-        b->m_sweep.a0 = b->m_sweep.a;
+        // A static body's sweep never moves; it is left alone because islands set up on
+        // different threads at once share it.
+        if (b->m_type != kt_staticBody)
+        {
+            b->m_sweep.c0 = b->m_sweep.c;
+            b->m_sweep.a0 = b->m_sweep.a;
+        }
 
         if (b->m_type == kt_dynamicBody)
         {

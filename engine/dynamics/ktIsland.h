@@ -20,6 +20,7 @@ class ktStackAllocator;
 class ktTaskSystem;
 struct ktContactSolverPart;
 struct ktContactVelocityConstraint;
+struct ktStaticSlots;
 
 /// Where one island of a discrete step lies in the record's arrays.
 struct ktIslandRange
@@ -69,14 +70,16 @@ public:
 
     /// Starts the islands of a discrete step. The contact solver (room for every contact, on the
     /// record's slots) and the joint order (room for every joint) are the caller's, allocated after
-    /// the record and destroyed before it. Gravity is read as each island closes.
+    /// the record and destroyed before it. Gravity is read as each island is set up. With defer,
+    /// islands are set up in SolveStep where they can be (on the task system's workers, if it
+    /// gets one), each with the bits it gets when set up as it closes.
     void BeginStep(const ktTimeStep& step, const ktVec2* gravity, ktContactSolver* contactSolver,
-                   ktSolverOrder* jointOrder);
+                   ktSolverOrder* jointOrder, bool defer = false);
 
-    /// Closes the island added since the last EndIsland: integrates its velocities and
-    /// initialises its contacts and joints (warm starting included) with the island indices its
-    /// bodies hold now, before a later island gives a shared static body another slot. The
-    /// initialisation time is added to profile->solveInit.
+    /// Closes the island added since the last EndIsland and, unless it is deferred, sets it up:
+    /// integrates its velocities and initialises its contacts and joints (warm starting included)
+    /// with the island indices its bodies hold now, before a later island gives a shared static
+    /// body another slot. The initialisation time is added to profile->solveInit.
     void EndIsland(ktProfile* profile);
 
     /// Solves the islands closed since BeginStep or the last SolveStep: velocity iterations,
@@ -126,6 +129,9 @@ public:
 
     int* m_jointIslands; ///< per joint, its island
     int* m_jointOrder;   ///< joint indices in visiting order
+    bool* m_initialised; ///< per island, whether it is set up; false only while deferred
+    bool m_defer;        ///< whether islands that can wait are set up in SolveStep
+    int m_slotCount;     ///< one past the highest body slot of the constraints set up so far
 
     ktTimeStep m_step;
     const ktVec2* m_gravity;
@@ -140,7 +146,23 @@ private:
         int islandBegin, islandEnd;
         int jointOrderBegin, jointOrderEnd;
         ktContactSolverPart* contacts;
+        int slotCount; ///< one past the highest body slot of the constraints it set up
     };
+
+    /// The static bodies among the island's bodies.
+    int CountStatics(const ktIslandRange& range) const;
+
+    /// Integrates the velocities of island `island` and initialises its contacts (their static
+    /// bodies' slots from `statics`) and joints; returns one past the highest slot its contacts
+    /// use. Touches nothing of other islands.
+    int InitIsland(int island, const ktStaticSlots& statics);
+
+    /// Sets up the deferred islands among [islandBegin, islandEnd); returns one past the highest
+    /// slot their contacts use.
+    int InitDeferred(int islandBegin, int islandEnd);
+
+    /// Adds joint i, whose bodies hold their slots of its island, to the joint order.
+    void OrderJoint(int i);
 
     /// The first step of the discrete solve: gravity, forces and damping into the velocity array.
     void IntegrateVelocities(const ktIslandRange& range);

@@ -600,11 +600,11 @@ void ktWorld::Solve(const ktTimeStep& step)
         ktContactSolver contactSolver(step, contactCount, slotCount, island.m_positions,
                                       island.m_velocities, &m_stackAllocator);
         ktSolverOrder jointOrder(slotCount, m_jointCount, &m_stackAllocator);
-        island.BeginStep(step, &m_gravity, &contactSolver, &jointOrder);
         // With a task system every island is solved before the first PostSolve, so that the
         // islands can be solved side by side: a PostSolve listener's changes take effect from the
-        // next step.
+        // next step. Their set-up waits for the workers too.
         bool islandByIsland = SolvesIslandByIsland() && StepTasks() == nullptr;
+        island.BeginStep(step, &m_gravity, &contactSolver, &jointOrder, StepTasks() != nullptr);
         for (ktBody* seed = m_bodyList; seed; seed = seed->m_next)
         {
             if (seed->m_flags & ktBody::e_islandFlag)

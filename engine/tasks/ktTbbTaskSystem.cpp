@@ -4,7 +4,6 @@
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #if KT_TSAN_ANNOTATIONS
 #include <sanitizer/tsan_interface.h>
@@ -38,7 +37,6 @@ struct ktTbbTaskSystem::State
     explicit State(int threadCount) : arena(threadCount) {}
 
     tbb::task_arena arena;
-    tbb::task_group group;
     int workerCount;
 
     // Addresses of the hand-overs told to a race detector (see ktRelease).
@@ -82,27 +80,25 @@ void ktTbbTaskSystem::ParallelFor(int count, int minRange, ktTaskFunction* funct
     State* state = m_state;
     ktRelease(&state->started);
     int grain = minRange > 0 ? minRange : 1;
+    // The loop runs to its end here, with the calling thread inside the arena taking ranges too:
+    // the engine waits for every loop at once, and handing the loop to a worker first would add a
+    // wake-up to every one of the step's short phases.
     state->arena.execute(
         [state, count, grain, function, context]
         {
-            state->group.run(
-                [state, count, grain, function, context]
-                {
-                    tbb::parallel_for(tbb::blocked_range<int>(0, count, grain),
-                                      [state, function, context](const tbb::blocked_range<int>& r)
-                                      {
-                                          ktAcquire(&state->started);
-                                          int worker = tbb::this_task_arena::current_thread_index();
-                                          function(r.begin(), r.end(), worker, context);
-                                          ktRelease(&state->finished);
-                                      });
-                });
+            tbb::parallel_for(tbb::blocked_range<int>(0, count, grain),
+                              [state, function, context](const tbb::blocked_range<int>& r)
+                              {
+                                  ktAcquire(&state->started);
+                                  int worker = tbb::this_task_arena::current_thread_index();
+                                  function(r.begin(), r.end(), worker, context);
+                                  ktRelease(&state->finished);
+                              });
         });
 }
 
 void ktTbbTaskSystem::Wait()
 {
-    State* state = m_state;
-    state->arena.execute([state] { state->group.wait(); });
-    ktAcquire(&state->finished);
+    // ParallelFor returns with its loop done.
+    ktAcquire(&m_state->finished);
 }

@@ -6,8 +6,12 @@
 #include "StateHash.h"
 #include "ThreadCounts.h"
 
+#include "collision/shapes/ktPolygonShape.h"
+#include "dynamics/ktBody.h"
+#include "dynamics/ktStaticSlots.h"
 #include "dynamics/ktWorld.h"
 #include "foundation/ktSettings.h"
+#include "joints/ktRevoluteJoint.h"
 #include "tasks/ktTbbTaskSystem.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +79,75 @@ TEST(ParallelStep, EveryBenchmarkWorldEndsInTheSerialStateAtEveryThreadCount)
             EXPECT_EQ(Hex(RunHashCase(c, steps, &tasks)), Hex(serial))
                 << c.label << " at " << threads << " threads after " << steps << " steps";
         }
+    }
+}
+
+ktBody* AddBox(ktWorld* world, ktBodyType type, ktVec2 position, float hx, float hy)
+{
+    ktBodyDef bd;
+    bd.type = type;
+    bd.position = position;
+    ktBody* body = world->CreateBody(&bd);
+    ktPolygonShape box;
+    box.SetAsBox(hx, hy);
+    body->CreateFixture(&box, 1.0f);
+    return body;
+}
+
+// Islands whose set-up cannot wait for the workers, beside islands whose set-up can: a plank on
+// more separate static posts than the deferred set-up looks up, small stacks on one shared ground
+// (every stack's island gives the ground a slot of its own, and only the last one's is in the
+// ground's island index), and a pendulum pinned to the ground (joints are set up as their island
+// is found). The ThreadSanitizer pass runs this too: a stack set up with another island's ground
+// slot reads what that island's worker writes.
+std::unique_ptr<ktWorld> BuildStaticSlotsWorld()
+{
+    auto world = std::make_unique<ktWorld>(ktVec2(0.0f, -10.0f));
+    world->SetAllowSleeping(false);
+    const int posts = kt_maxStaticSlots + 4;
+    for (int i = 0; i < posts; ++i)
+    {
+        AddBox(world.get(), kt_staticBody, ktVec2(-40.0f + 1.5f * i, 0.0f), 0.25f, 0.5f);
+    }
+    AddBox(world.get(), kt_dynamicBody, ktVec2(-40.0f + 0.75f * (posts - 1), 0.75f), 0.75f * posts,
+           0.25f);
+
+    ktBody* ground = AddBox(world.get(), kt_staticBody, ktVec2(20.0f, -1.0f), 30.0f, 1.0f);
+    for (int stack = 0; stack < 6; ++stack)
+    {
+        for (int row = 0; row < 4; ++row)
+        {
+            AddBox(world.get(), kt_dynamicBody, ktVec2(4.0f * stack, 0.5f + 1.02f * row), 0.5f,
+                   0.5f);
+        }
+    }
+
+    ktBody* link = AddBox(world.get(), kt_dynamicBody, ktVec2(40.0f, 5.0f), 1.0f, 0.125f);
+    ktRevoluteJointDef jd;
+    jd.Initialize(ground, link, ktVec2(39.0f, 5.0f));
+    world->CreateJoint(&jd);
+    return world;
+}
+
+TEST(ParallelStep, IslandsOnSharedAndManyStaticBodiesEndInTheSerialState)
+{
+    const char* text = std::getenv("KINETRA_PARALLEL_STEPS");
+    const int steps = text ? std::atoi(text) : 300;
+    auto run = [steps](ktTaskSystem* tasks)
+    {
+        std::unique_ptr<ktWorld> world = BuildStaticSlotsWorld();
+        world->SetTaskSystem(tasks);
+        for (int i = 0; i < steps; ++i)
+        {
+            world->Step(1.0f / 60.0f, 8, 3);
+        }
+        return HashWorldState(*world);
+    };
+    const uint64_t serial = run(nullptr);
+    for (int threads : ParallelThreadCounts())
+    {
+        ktTbbTaskSystem tasks(threads);
+        EXPECT_EQ(Hex(run(&tasks)), Hex(serial)) << threads << " threads";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "../ktBody.h"
 #include "../ktFixture.h"
 #include "../ktSolverOrder.h"
+#include "../ktStaticSlots.h"
 #include "ktContact.h"
 #include "ktContactSolverFour.h"
 
@@ -147,9 +148,25 @@ ktContactSolver::~ktContactSolver()
 
 int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
 {
-    ktAssert(m_count + count <= m_capacity,
-             "the contact solver was made with room for every contact");
     int first = m_count;
+    int slotCount = WriteContacts(first, contacts, count, island, ktStaticSlots());
+    SetCount(first + count, ktMax(m_slotCount, slotCount));
+    return first;
+}
+
+void ktContactSolver::SetCount(int count, int slotCount)
+{
+    ktAssert(count <= m_capacity, "the contact solver was made with room for every contact");
+    m_count = count;
+    m_slotCount = slotCount;
+}
+
+int ktContactSolver::WriteContacts(int first, ktContact** contacts, int count, int island,
+                                   const ktStaticSlots& statics)
+{
+    ktAssert(first + count <= m_capacity,
+             "the contact solver was made with room for every contact");
+    int slotCount = 0;
     for (int i = 0; i < count; ++i)
     {
         ktContact* contact = contacts[i];
@@ -163,12 +180,15 @@ int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
         const ktManifold* manifold = contact->GetManifold();
         int pointCount = manifold->pointCount;
 
-        ktContactVelocityConstraint* vc = m_velocityConstraints + m_count;
+        int indexA = statics.SlotOf(bodyA);
+        int indexB = statics.SlotOf(bodyB);
+
+        ktContactVelocityConstraint* vc = m_velocityConstraints + first + i;
         vc->friction = contact->m_friction;
         vc->restitution = contact->m_restitution;
         vc->tangentSpeed = contact->m_tangentSpeed;
-        vc->indexA = bodyA->m_islandIndex;
-        vc->indexB = bodyB->m_islandIndex;
+        vc->indexA = indexA;
+        vc->indexB = indexB;
         vc->invMassA = bodyA->m_invMass;
         vc->invMassB = bodyB->m_invMass;
         vc->invIA = bodyA->m_invI;
@@ -178,9 +198,9 @@ int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
         vc->K.SetZero();
         vc->normalMass.SetZero();
 
-        ktContactPositionConstraint* pc = m_positionConstraints + m_count;
-        pc->indexA = bodyA->m_islandIndex;
-        pc->indexB = bodyB->m_islandIndex;
+        ktContactPositionConstraint* pc = m_positionConstraints + first + i;
+        pc->indexA = indexA;
+        pc->indexB = indexB;
         pc->invMassA = bodyA->m_invMass;
         pc->invMassB = bodyB->m_invMass;
         pc->localCenterA = bodyA->m_sweep.localCenter;
@@ -195,7 +215,7 @@ int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
         pc->type = manifold->type;
         pc->island = island;
 
-        m_slotCount = ktMax(m_slotCount, ktMax(pc->indexA, pc->indexB) + 1);
+        slotCount = ktMax(slotCount, ktMax(indexA, indexB) + 1);
 
         for (int j = 0; j < pointCount; ++j)
         {
@@ -222,10 +242,8 @@ int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
 
             pc->localPoints[j] = cp->localPoint;
         }
-
-        ++m_count;
     }
-    return first;
+    return slotCount;
 }
 
 namespace
@@ -304,7 +322,7 @@ struct ktPositionLanes
 };
 } // namespace
 
-void ktContactSolver::Order()
+void ktContactSolver::Order(bool planPositions)
 {
     // A body without inverse mass or inertia keeps its state through every constraint on it, so
     // it orders nothing: a shared ground does not serialise the contacts standing on it.
@@ -319,6 +337,11 @@ void ktContactSolver::Order()
 
     order.Write(m_order, m_levels);
     m_planCount = -1;
+    if (planPositions == false)
+    {
+        m_positionPlanCount = -1;
+        return;
+    }
 
     // Position constraints keep their point counts.
     m_positionPlanCount =
@@ -390,9 +413,6 @@ void ktContactSolver::SplitOrder(ktContactSolverPart* parts, int partCount)
 
 void ktContactSolver::InitializeVelocityConstraints(int begin, int end)
 {
-    // The initialisation may lower point counts, which the plan depends on.
-    m_planCount = -1;
-
     for (int i = begin; i < end; ++i)
     {
         ktContactVelocityConstraint* vc = m_velocityConstraints + i;

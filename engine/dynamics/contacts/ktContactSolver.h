@@ -19,6 +19,7 @@
 
 class ktContact;
 class ktStackAllocator;
+struct ktStaticSlots;
 
 // ----------------------------------------------------------------------------- solver definition
 
@@ -142,16 +143,34 @@ public:
     /// their bodies hold now; returns the index of the first.
     int AddContacts(ktContact** contacts, int count, int island);
 
+    /// Writes the constraints [first, first + count) of `count` contacts of island `island`, with
+    /// the slots `statics` gives their bodies, and nothing else: islands may be written on
+    /// different threads at once. Returns one past the highest slot they use. SetCount then
+    /// declares how many constraints there are.
+    int WriteContacts(int first, ktContact** contacts, int count, int island,
+                      const ktStaticSlots& statics);
+
+    /// The constraints [0, count), written, on body slots [0, slotCount).
+    void SetCount(int count, int slotCount);
+
     /// Builds the visiting order of the passes; after the last AddContacts, before the passes.
-    void Order();
+    /// Without planPositions the position plan is left to the parts of SplitOrder.
+    void Order(bool planPositions = true);
 
     /// Forgets every constraint, for constraints of other islands on the same body slots.
     void Clear();
 
     /// World-space anchors, effective masses, restitution targets and the two-point block matrix
-    /// of constraints [begin, end), or of all.
+    /// of constraints [begin, end), or of all. The initialisation may lower point counts, which the
+    /// velocity plan depends on: after a range, Order must follow (ranges of different islands may
+    /// be initialised on different threads at once); for all, the plan is rebuilt at the next
+    /// velocity pass.
     void InitializeVelocityConstraints(int begin, int end);
-    void InitializeVelocityConstraints() { InitializeVelocityConstraints(0, m_count); }
+    void InitializeVelocityConstraints()
+    {
+        InitializeVelocityConstraints(0, m_count);
+        m_planCount = -1;
+    }
 
     /// Applies the impulses carried over from the previous step to constraints [begin, end), or to
     /// all.
