@@ -1,7 +1,8 @@
 // The four-lane velocity iteration and position pass against the scalar ones, constraint by
 // constraint: on seeded random one- and two-point constraints they must give the scalar bits in
 // every lane, through every case of the block solver and every manifold type, also when lanes
-// share a body that does not move (the colour order groups contacts on one ground together).
+// share a body that does not move (the colour order groups contacts on one ground together), and
+// in groups of fewer than four, whose padding lanes must leave every body and constraint alone.
 #include "dynamics/contacts/ktContactSolver.h"
 #include "dynamics/contacts/ktContactSolverFour.h"
 
@@ -88,6 +89,8 @@ TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
     for (int trial = 0; trial < 4000; ++trial)
     {
         const int pointCount = trial % 4 == 3 ? 1 : 2;
+        // Mostly full groups; now and then one, two or three lanes and padding.
+        const int laneCount = trial % 7 == 6 ? 1 + trial / 7 % 3 : 4;
         ktVelocity velocities[kSlots];
         for (ktVelocity& v : velocities)
         {
@@ -105,15 +108,21 @@ TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
         ktContactVelocityConstraint scalarLanes[4];
         std::memcpy(scalarLanes, lanes, sizeof lanes);
 
-        ktContactVelocityConstraint* const four[4] = {lanes + 0, lanes + 1, lanes + 2, lanes + 3};
+        // Padding lanes repeat lane 0, as the solver lays them out.
+        ktContactVelocityConstraint* const four[4] = {lanes + 0, lanes + (laneCount > 1 ? 1 : 0),
+                                                      lanes + (laneCount > 2 ? 2 : 0),
+                                                      lanes + (laneCount > 3 ? 3 : 0)};
+        ktVelocityBlock block;
+        ktPackVelocityFour(four, laneCount, &block);
         for (int iteration = 0; iteration < 3; ++iteration)
         {
-            ktSolveVelocityFour(four, velocities);
-            for (ktContactVelocityConstraint& vc : scalarLanes)
+            ktSolveVelocityFour(&block, velocities);
+            for (int l = 0; l < laneCount; ++l)
             {
-                ktSolveVelocityOne(&vc, scalarVelocities);
+                ktSolveVelocityOne(scalarLanes + l, scalarVelocities);
             }
         }
+        ktUnpackImpulsesFour(block, four);
 
         ASSERT_EQ(0, std::memcmp(velocities, scalarVelocities, sizeof velocities))
             << "trial " << trial;
@@ -122,6 +131,10 @@ TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
             ASSERT_EQ(0,
                       std::memcmp(lanes[l].points, scalarLanes[l].points, sizeof lanes[l].points))
                 << "trial " << trial << " lane " << l;
+            if (l >= laneCount)
+            {
+                continue;
+            }
             float n1 = lanes[l].points[0].normalImpulse;
             float n2 = lanes[l].points[1].normalImpulse;
             if (pointCount == 1)

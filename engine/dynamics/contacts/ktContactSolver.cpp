@@ -116,10 +116,13 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
     m_velocityConstraints = m_allocator->AllocateArray<ktContactVelocityConstraint>(capacity);
     m_order = m_allocator->AllocateArray<int>(capacity);
     m_levels = m_allocator->AllocateArray<int>(capacity);
+    // A group holds at least kt_minGroupLanes constraints, so a range of n constraints has at
+    // most n / 2 groups in 2 n group entries.
     m_plan = m_allocator->AllocateArray<int>(capacity);
-    m_groups = m_allocator->AllocateArray<int>(capacity);
+    m_groups = m_allocator->AllocateArray<int>(2 * capacity);
+    m_velocityBlocks = m_allocator->AllocateArray<ktVelocityBlock>(capacity / 2);
     m_positionPlan = m_allocator->AllocateArray<int>(capacity);
-    m_positionGroups = m_allocator->AllocateArray<int>(capacity);
+    m_positionGroups = m_allocator->AllocateArray<int>(2 * capacity);
     m_planCount = -1;
     m_positionPlanCount = 0;
     m_rotations = m_allocator->AllocateArray<ktBodyRotation>(bodyCapacity);
@@ -138,6 +141,7 @@ ktContactSolver::~ktContactSolver()
     m_allocator->Free(m_rotations);
     m_allocator->Free(m_positionGroups);
     m_allocator->Free(m_positionPlan);
+    m_allocator->Free(m_velocityBlocks);
     m_allocator->Free(m_groups);
     m_allocator->Free(m_plan);
     m_allocator->Free(m_levels);
@@ -252,16 +256,30 @@ namespace
 // The lane classes of a pass: constraints the four-lane kernels take together.
 constexpr int kt_laneClassCount = 6;
 
+// A level's last constraints of a lane class, fewer than four, still go to the four-lane kernels
+// when they are at least this many: padding lanes cost less than a second scalar constraint.
+constexpr int kt_minGroupLanes = 2;
+
 // Lays a pass out from the visiting order: within each level the constraints of one lane class
-// (laneClass(i) in [0, kt_laneClassCount); -1 for none) four at a time as groups, the rest one by
-// one; within a level any order gives the same bits. Writes plan entries (a constraint index, or -1
-// - g for group g, whose constraints are groups[4g .. 4g + 3]) and returns their number.
+// (laneClass(i) in [0, kt_laneClassCount); -1 for none) four at a time as groups, a last group of
+// fewer lanes (padded with -1) when there are kt_minGroupLanes, and the rest one by one; within a
+// level any order gives the same bits. Writes plan entries (a constraint index, or -1 - g for group
+// g, whose constraints are groups[4g .. 4g + 3]) and returns their number.
 template <typename LaneClass>
 int ktPlanPass(const int* order, const int* levels, int count, LaneClass laneClass, int* plan,
                int* groups)
 {
     int planCount = 0;
     int groupCount = 0;
+    auto addGroup = [&](const int* lanes, int laneCount)
+    {
+        for (int l = 0; l < 4; ++l)
+        {
+            groups[4 * groupCount + l] = l < laneCount ? lanes[l] : -1;
+        }
+        plan[planCount++] = -1 - groupCount;
+        ++groupCount;
+    };
     int k = 0;
     while (k < count)
     {
@@ -280,17 +298,17 @@ int ktPlanPass(const int* order, const int* levels, int count, LaneClass laneCla
             pending[lane][pendingCount[lane]++] = i;
             if (pendingCount[lane] == 4)
             {
-                for (int l = 0; l < 4; ++l)
-                {
-                    groups[4 * groupCount + l] = pending[lane][l];
-                }
-                plan[planCount++] = -1 - groupCount;
-                ++groupCount;
+                addGroup(pending[lane], 4);
                 pendingCount[lane] = 0;
             }
         }
         for (int lane = 0; lane < kt_laneClassCount; ++lane)
         {
+            if (pendingCount[lane] >= kt_minGroupLanes)
+            {
+                addGroup(pending[lane], pendingCount[lane]);
+                continue;
+            }
             for (int l = 0; l < pendingCount[lane]; ++l)
             {
                 plan[planCount++] = pending[lane][l];
@@ -320,6 +338,68 @@ struct ktPositionLanes
                                      : 2 * static_cast<int>(pcs[i].type) + pcs[i].pointCount - 1;
     }
 };
+
+// The constraints of group entry `group` (four indices, -1 for padding) as lanes; a padding lane
+// repeats lane 0. Returns the number of real lanes.
+template <typename Constraint>
+int ktGroupLanes(Constraint* constraints, const int* group, Constraint* lanes[4])
+{
+    int laneCount = 0;
+    for (int l = 0; l < 4; ++l)
+    {
+        laneCount += group[l] >= 0 ? 1 : 0;
+        lanes[l] = constraints + (group[l] >= 0 ? group[l] : group[0]);
+    }
+    return laneCount;
+}
+
+// Lays out a velocity plan and packs its groups into blocks; `groups` is scratch for the plan's
+// group entries.
+int ktPlanVelocities(const int* order, const int* levels, int count,
+                     ktContactVelocityConstraint* constraints, int* plan, int* groups,
+                     ktVelocityBlock* blocks)
+{
+    int planCount = ktPlanPass(order, levels, count, ktVelocityLanes{constraints}, plan, groups);
+#if KT_CONTACT_SOLVER_FOUR
+    for (int k = 0; k < planCount; ++k)
+    {
+        if (plan[k] < 0)
+        {
+            int g = -1 - plan[k];
+            ktContactVelocityConstraint* lanes[4];
+            int laneCount = ktGroupLanes(constraints, groups + 4 * g, lanes);
+            ktPackVelocityFour(lanes, laneCount, blocks + g);
+        }
+    }
+#else
+    (void)blocks;
+#endif
+    return planCount;
+}
+
+// Writes the impulses of a velocity plan's blocks back into their constraints.
+void ktUnpackVelocities(const int* plan, int planCount, const ktVelocityBlock* blocks,
+                        ktContactVelocityConstraint* constraints, const int* groups)
+{
+#if KT_CONTACT_SOLVER_FOUR
+    for (int k = 0; k < planCount; ++k)
+    {
+        if (plan[k] < 0)
+        {
+            int g = -1 - plan[k];
+            ktContactVelocityConstraint* lanes[4];
+            ktGroupLanes(constraints, groups + 4 * g, lanes);
+            ktUnpackImpulsesFour(blocks[g], lanes);
+        }
+    }
+#else
+    (void)plan;
+    (void)planCount;
+    (void)blocks;
+    (void)constraints;
+    (void)groups;
+#endif
+}
 } // namespace
 
 void ktContactSolver::Order(bool planPositions)
@@ -360,9 +440,10 @@ void ktContactSolver::Clear()
 
 void ktContactSolver::BuildPlan()
 {
-    m_planCount = ktPlanPass(m_order, m_levels, m_count, ktVelocityLanes{m_velocityConstraints},
-                             m_plan, m_groups);
+    m_planCount = ktPlanVelocities(m_order, m_levels, m_count, m_velocityConstraints, m_plan,
+                                   m_groups, m_velocityBlocks);
 }
+
 void ktContactSolver::SplitOrder(ktContactSolverPart* parts, int partCount)
 {
     int* order = m_allocator->AllocateArray<int>(m_count);
@@ -682,8 +763,8 @@ void ktSolveVelocityOne(ktContactVelocityConstraint* vc, ktVelocity* velocities)
 
 namespace
 {
-// Runs a velocity plan of ktPlanPass: entries of single constraints and of groups of four.
-void ktRunVelocityPlan(const int* plan, const int* groups, int planCount,
+// Runs a velocity plan of ktPlanVelocities: entries of single constraints and of blocks.
+void ktRunVelocityPlan(const int* plan, ktVelocityBlock* blocks, int planCount,
                        ktContactVelocityConstraint* constraints, ktVelocity* velocities)
 {
     for (int k = 0; k < planCount; ++k)
@@ -692,15 +773,11 @@ void ktRunVelocityPlan(const int* plan, const int* groups, int planCount,
 #if KT_CONTACT_SOLVER_FOUR
         if (entry < 0)
         {
-            const int* group = groups + 4 * (-1 - entry);
-            ktContactVelocityConstraint* const four[4] = {
-                constraints + group[0], constraints + group[1], constraints + group[2],
-                constraints + group[3]};
-            ktSolveVelocityFour(four, velocities);
+            ktSolveVelocityFour(blocks + (-1 - entry), velocities);
             continue;
         }
 #else
-        (void)groups;
+        (void)blocks;
 #endif
         // Left a call: inlined into this loop, the kernel measured slower (register pressure).
         ktSolveVelocityOne(constraints + entry, velocities);
@@ -714,37 +791,47 @@ void ktContactSolver::SolveVelocityConstraints()
     {
         BuildPlan();
     }
-    ktRunVelocityPlan(m_plan, m_groups, m_planCount, m_velocityConstraints, m_velocities);
+    ktRunVelocityPlan(m_plan, m_velocityBlocks, m_planCount, m_velocityConstraints, m_velocities);
 }
 
 void ktContactSolver::SolveVelocityConstraints(ktContactSolverPart* part)
 {
     int begin = part->begin;
     int count = part->end - part->begin;
+    // A part of n constraints has at most n / 2 groups (see the constructor), so the parts' blocks
+    // and group entries do not overlap.
+    ktVelocityBlock* blocks = m_velocityBlocks + begin / 2;
     if (part->planCount < 0)
     {
         // The point counts are final once the islands are initialised.
         part->planCount =
-            ktPlanPass(m_order + begin, m_levels + begin, count,
-                       ktVelocityLanes{m_velocityConstraints}, m_plan + begin, m_groups + begin);
+            ktPlanVelocities(m_order + begin, m_levels + begin, count, m_velocityConstraints,
+                             m_plan + begin, m_groups + 2 * begin, blocks);
         part->positionPlanCount = ktPlanPass(m_order + begin, m_levels + begin, count,
                                              ktPositionLanes{m_positionConstraints},
-                                             m_positionPlan + begin, m_positionGroups + begin);
+                                             m_positionPlan + begin, m_positionGroups + 2 * begin);
     }
-    ktRunVelocityPlan(m_plan + begin, m_groups + begin, part->planCount, m_velocityConstraints,
-                      m_velocities);
+    ktRunVelocityPlan(m_plan + begin, blocks, part->planCount, m_velocityConstraints, m_velocities);
 }
 
 // -------------------------------------------------------------------- impulses back to manifolds
 
 void ktContactSolver::StoreImpulses()
 {
-    StoreImpulses(ktContactSolverPart{0, m_count, 0, 0});
+    ktUnpackVelocities(m_plan, m_planCount, m_velocityBlocks, m_velocityConstraints, m_groups);
+    StoreManifoldImpulses(0, m_count);
 }
 
 void ktContactSolver::StoreImpulses(const ktContactSolverPart& part)
 {
-    for (int i = part.begin; i < part.end; ++i)
+    ktUnpackVelocities(m_plan + part.begin, part.planCount, m_velocityBlocks + part.begin / 2,
+                       m_velocityConstraints, m_groups + 2 * part.begin);
+    StoreManifoldImpulses(part.begin, part.end);
+}
+
+void ktContactSolver::StoreManifoldImpulses(int begin, int end)
+{
+    for (int i = begin; i < end; ++i)
     {
         const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
         ktManifold* manifold = vc->contact->GetManifold();
@@ -905,7 +992,7 @@ void ktContactSolver::SolvePositionConstraints(const bool* solved, float* minSep
 void ktContactSolver::SolvePositionConstraints(const ktContactSolverPart& part, const bool* solved,
                                                float* minSeparations)
 {
-    RunPositionPlan(m_positionPlan + part.begin, m_positionGroups + part.begin,
+    RunPositionPlan(m_positionPlan + part.begin, m_positionGroups + 2 * part.begin,
                     part.positionPlanCount, solved, minSeparations);
 }
 
@@ -920,12 +1007,12 @@ void ktContactSolver::RunPositionPlan(const int* plan, const int* groups, int pl
         {
             const int* group = groups + 4 * (-1 - entry);
             const ktContactPositionConstraint* four[4];
+            ktGroupLanes<const ktContactPositionConstraint>(m_positionConstraints, group, four);
             bool skip[4];
             int skipped = 0;
             for (int l = 0; l < 4; ++l)
             {
-                four[l] = m_positionConstraints + group[l];
-                skip[l] = solved[four[l]->island];
+                skip[l] = group[l] < 0 || solved[four[l]->island];
                 skipped += skip[l] ? 1 : 0;
             }
             if (skipped == 4)

@@ -20,6 +20,7 @@
 class ktContact;
 class ktStackAllocator;
 struct ktStaticSlots;
+struct ktVelocityBlock;
 
 // ----------------------------------------------------------------------------- solver definition
 
@@ -215,7 +216,10 @@ public:
         return minSeparation >= -3.0f * kt_linearSlop;
     }
 
-    /// Fills m_plan from m_order, m_levels and the constraints' point counts.
+    /// Writes the constraints' impulses [begin, end) into their contacts' manifolds.
+    void StoreManifoldImpulses(int begin, int end);
+
+    /// Fills m_plan and m_velocityBlocks from m_order, m_levels and the constraints.
     void BuildPlan();
 
     /// One position iteration along a plan of ktPlanPass (the whole solver's or a part's).
@@ -231,12 +235,13 @@ public:
     int* m_order;                ///< constraint indices in visiting order
     int* m_levels;               ///< the level of each entry of m_order
     ktBodyRotation* m_rotations; ///< one per body slot
-    // The velocity iteration's plan: per entry a constraint index, or -1 - g for group g of four
-    // constraints of one level and one point count (indices 4g .. 4g + 3 of m_groups), solved side
-    // by side.
-    // Built at the first iteration after the point counts are final.
+    // The velocity iteration's plan: per entry a constraint index, or -1 - g for group g of two to
+    // four constraints of one level and one point count (indices 4g .. 4g + 3 of m_groups, -1 for
+    // padding), solved side by side from block g of m_velocityBlocks, which holds their impulses
+    // until StoreImpulses. Built at the first iteration after the point counts are final.
     int* m_plan;
     int* m_groups;
+    ktVelocityBlock* m_velocityBlocks;
     int m_planCount; ///< entries in m_plan; -1 while the plan is to be built
     // The position pass's plan, in the same form, built with the order (groups also hold one
     // manifold type).

@@ -54,13 +54,13 @@ ktBodyx4 ktLoadBodies(const ktVelocity* velocities, const int index[4])
     return b;
 }
 
-void ktStoreBodies(const ktBodyx4& b, ktVelocity* velocities, const int index[4])
+void ktStoreBodies(const ktBodyx4& b, ktVelocity* velocities, const int index[4], int laneCount)
 {
     alignas(16) float vx[4], vy[4], w[4];
     _mm_store_ps(vx, b.v.x);
     _mm_store_ps(vy, b.v.y);
     _mm_store_ps(w, b.w);
-    for (int l = 0; l < 4; ++l)
+    for (int l = 0; l < laneCount; ++l)
     {
         velocities[index[l]].v.x = vx[l];
         velocities[index[l]].v.y = vy[l];
@@ -126,20 +126,25 @@ struct ktPointx4
     ktFloat4 normalImpulse, tangentImpulse, normalMass, tangentMass, velocityBias;
 };
 
-ktPointx4 ktLoadPoint(ktContactVelocityConstraint* const c[4], int j)
+ktPointx4 ktLoadPoint(const ktVelocityBlock::Point& b)
 {
-    typedef const ktContactVelocityConstraint& C;
     ktPointx4 p;
-    p.rA.x = ktGather(c, [j](C k) { return k.points[j].rA.x; });
-    p.rA.y = ktGather(c, [j](C k) { return k.points[j].rA.y; });
-    p.rB.x = ktGather(c, [j](C k) { return k.points[j].rB.x; });
-    p.rB.y = ktGather(c, [j](C k) { return k.points[j].rB.y; });
-    p.normalImpulse = ktGather(c, [j](C k) { return k.points[j].normalImpulse; });
-    p.tangentImpulse = ktGather(c, [j](C k) { return k.points[j].tangentImpulse; });
-    p.normalMass = ktGather(c, [j](C k) { return k.points[j].normalMass; });
-    p.tangentMass = ktGather(c, [j](C k) { return k.points[j].tangentMass; });
-    p.velocityBias = ktGather(c, [j](C k) { return k.points[j].velocityBias; });
+    p.rA.x = _mm_load_ps(b.rAx);
+    p.rA.y = _mm_load_ps(b.rAy);
+    p.rB.x = _mm_load_ps(b.rBx);
+    p.rB.y = _mm_load_ps(b.rBy);
+    p.normalImpulse = _mm_load_ps(b.normalImpulse);
+    p.tangentImpulse = _mm_load_ps(b.tangentImpulse);
+    p.normalMass = _mm_load_ps(b.normalMass);
+    p.tangentMass = _mm_load_ps(b.tangentMass);
+    p.velocityBias = _mm_load_ps(b.velocityBias);
     return p;
+}
+
+void ktStoreImpulses(const ktPointx4& p, ktVelocityBlock::Point* b)
+{
+    _mm_store_ps(b->normalImpulse, p.normalImpulse);
+    _mm_store_ps(b->tangentImpulse, p.tangentImpulse);
 }
 
 // -------------------------------------------------------------------------------------- friction
@@ -162,19 +167,17 @@ void ktSolveFriction(const ktMassesx4& m, const ktVec2x4& tangent, ktFloat4 tang
 
 // ---------------------------------------------------------------------------------- normal block
 
-void ktSolveNormalBlock(ktContactVelocityConstraint* const c[4], const ktMassesx4& m,
-                        const ktVec2x4& normal, ktPointx4* p1, ktPointx4* p2, ktBodyx4* A,
-                        ktBodyx4* B)
+void ktSolveNormalBlock(const ktVelocityBlock& c, const ktMassesx4& m, const ktVec2x4& normal,
+                        ktPointx4* p1, ktPointx4* p2, ktBodyx4* A, ktBodyx4* B)
 {
-    typedef const ktContactVelocityConstraint& C;
-    ktFloat4 k11 = ktGather(c, [](C k) { return k.K.col1.x; });
-    ktFloat4 k12 = ktGather(c, [](C k) { return k.K.col1.y; });
-    ktFloat4 k21 = ktGather(c, [](C k) { return k.K.col2.x; });
-    ktFloat4 k22 = ktGather(c, [](C k) { return k.K.col2.y; });
-    ktFloat4 n11 = ktGather(c, [](C k) { return k.normalMass.col1.x; });
-    ktFloat4 n12 = ktGather(c, [](C k) { return k.normalMass.col1.y; });
-    ktFloat4 n21 = ktGather(c, [](C k) { return k.normalMass.col2.x; });
-    ktFloat4 n22 = ktGather(c, [](C k) { return k.normalMass.col2.y; });
+    ktFloat4 k11 = _mm_load_ps(c.k11);
+    ktFloat4 k12 = _mm_load_ps(c.k12);
+    ktFloat4 k21 = _mm_load_ps(c.k21);
+    ktFloat4 k22 = _mm_load_ps(c.k22);
+    ktFloat4 n11 = _mm_load_ps(c.n11);
+    ktFloat4 n12 = _mm_load_ps(c.n12);
+    ktFloat4 n21 = _mm_load_ps(c.n21);
+    ktFloat4 n22 = _mm_load_ps(c.n22);
 
     ktFloat4 ax = p1->normalImpulse;
     ktFloat4 ay = p2->normalImpulse;
@@ -253,63 +256,108 @@ void ktSolveNormalOne(const ktMassesx4& m, const ktVec2x4& normal, ktPointx4* p,
     ktApplyImpulse(m, p->rA, p->rB, ktScale(lambda, normal), A, B);
 }
 
-// Writes point j's accumulated impulses back into the four constraints.
-void ktStoreImpulses(const ktPointx4& p, int j, ktContactVelocityConstraint* const c[4])
-{
-    alignas(16) float t[4], n[4];
-    _mm_store_ps(t, p.tangentImpulse);
-    _mm_store_ps(n, p.normalImpulse);
-    for (int l = 0; l < 4; ++l)
-    {
-        c[l]->points[j].tangentImpulse = t[l];
-        c[l]->points[j].normalImpulse = n[l];
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------- the iteration
 
-void ktSolveVelocityFour(ktContactVelocityConstraint* const c[4], ktVelocity* velocities)
+void ktPackVelocityFour(ktContactVelocityConstraint* const c[4], int laneCount,
+                        ktVelocityBlock* block)
 {
-    typedef const ktContactVelocityConstraint& C;
-    const int indexA[4] = {c[0]->indexA, c[1]->indexA, c[2]->indexA, c[3]->indexA};
-    const int indexB[4] = {c[0]->indexB, c[1]->indexB, c[2]->indexB, c[3]->indexB};
+    block->laneCount = laneCount;
+    block->pointCount = c[0]->pointCount;
+    for (int l = 0; l < 4; ++l)
+    {
+        // A padding lane: lane 0's bodies, and zeros everywhere else, so that it computes finite
+        // values, which are never stored.
+        bool real = l < laneCount;
+        const ktContactVelocityConstraint& k = *c[real ? l : 0];
+        float f = real ? 1.0f : 0.0f;
+        block->indexA[l] = k.indexA;
+        block->indexB[l] = k.indexB;
+        block->invMassA[l] = f * k.invMassA;
+        block->invIA[l] = f * k.invIA;
+        block->invMassB[l] = f * k.invMassB;
+        block->invIB[l] = f * k.invIB;
+        block->normalX[l] = f * k.normal.x;
+        block->normalY[l] = f * k.normal.y;
+        block->friction[l] = f * k.friction;
+        block->tangentSpeed[l] = f * k.tangentSpeed;
+        for (int j = 0; j < block->pointCount; ++j)
+        {
+            const ktVelocityConstraintPoint& q = k.points[j];
+            ktVelocityBlock::Point& p = block->points[j];
+            p.rAx[l] = f * q.rA.x;
+            p.rAy[l] = f * q.rA.y;
+            p.rBx[l] = f * q.rB.x;
+            p.rBy[l] = f * q.rB.y;
+            p.normalImpulse[l] = f * q.normalImpulse;
+            p.tangentImpulse[l] = f * q.tangentImpulse;
+            p.normalMass[l] = f * q.normalMass;
+            p.tangentMass[l] = f * q.tangentMass;
+            p.velocityBias[l] = f * q.velocityBias;
+        }
+        if (block->pointCount == 2)
+        {
+            block->k11[l] = f * k.K.col1.x;
+            block->k12[l] = f * k.K.col1.y;
+            block->k21[l] = f * k.K.col2.x;
+            block->k22[l] = f * k.K.col2.y;
+            block->n11[l] = f * k.normalMass.col1.x;
+            block->n12[l] = f * k.normalMass.col1.y;
+            block->n21[l] = f * k.normalMass.col2.x;
+            block->n22[l] = f * k.normalMass.col2.y;
+        }
+    }
+}
 
+void ktUnpackImpulsesFour(const ktVelocityBlock& block, ktContactVelocityConstraint* const c[4])
+{
+    for (int l = 0; l < block.laneCount; ++l)
+    {
+        for (int j = 0; j < block.pointCount; ++j)
+        {
+            c[l]->points[j].normalImpulse = block.points[j].normalImpulse[l];
+            c[l]->points[j].tangentImpulse = block.points[j].tangentImpulse[l];
+        }
+    }
+}
+
+void ktSolveVelocityFour(ktVelocityBlock* c, ktVelocity* velocities)
+{
     ktMassesx4 m;
-    m.mA = ktGather(c, [](C k) { return k.invMassA; });
-    m.iA = ktGather(c, [](C k) { return k.invIA; });
-    m.mB = ktGather(c, [](C k) { return k.invMassB; });
-    m.iB = ktGather(c, [](C k) { return k.invIB; });
+    m.mA = _mm_load_ps(c->invMassA);
+    m.iA = _mm_load_ps(c->invIA);
+    m.mB = _mm_load_ps(c->invMassB);
+    m.iB = _mm_load_ps(c->invIB);
 
     ktVec2x4 normal;
-    normal.x = ktGather(c, [](C k) { return k.normal.x; });
-    normal.y = ktGather(c, [](C k) { return k.normal.y; });
+    normal.x = _mm_load_ps(c->normalX);
+    normal.y = _mm_load_ps(c->normalY);
     ktVec2x4 tangent = {normal.y, ktNeg(normal.x)};
-    ktFloat4 friction = ktGather(c, [](C k) { return k.friction; });
-    ktFloat4 tangentSpeed = ktGather(c, [](C k) { return k.tangentSpeed; });
+    ktFloat4 friction = _mm_load_ps(c->friction);
+    ktFloat4 tangentSpeed = _mm_load_ps(c->tangentSpeed);
 
-    ktBodyx4 A = ktLoadBodies(velocities, indexA);
-    ktBodyx4 B = ktLoadBodies(velocities, indexB);
+    ktBodyx4 A = ktLoadBodies(velocities, c->indexA);
+    ktBodyx4 B = ktLoadBodies(velocities, c->indexB);
 
     // Friction first, then the normal, as in the scalar iteration.
-    ktPointx4 p1 = ktLoadPoint(c, 0);
+    ktPointx4 p1 = ktLoadPoint(c->points[0]);
     ktSolveFriction(m, tangent, tangentSpeed, friction, &p1, &A, &B);
-    if (c[0]->pointCount == 2)
+    if (c->pointCount == 2)
     {
-        ktPointx4 p2 = ktLoadPoint(c, 1);
+        ktPointx4 p2 = ktLoadPoint(c->points[1]);
         ktSolveFriction(m, tangent, tangentSpeed, friction, &p2, &A, &B);
-        ktSolveNormalBlock(c, m, normal, &p1, &p2, &A, &B);
-        ktStoreImpulses(p2, 1, c);
+        ktSolveNormalBlock(*c, m, normal, &p1, &p2, &A, &B);
+        ktStoreImpulses(p2, c->points + 1);
     }
     else
     {
         ktSolveNormalOne(m, normal, &p1, &A, &B);
     }
-    ktStoreImpulses(p1, 0, c);
+    ktStoreImpulses(p1, c->points + 0);
 
-    ktStoreBodies(A, velocities, indexA);
-    ktStoreBodies(B, velocities, indexB);
+    ktStoreBodies(A, velocities, c->indexA, c->laneCount);
+    ktStoreBodies(B, velocities, c->indexB, c->laneCount);
 }
 
 // ---------------------------------------------------------------------------- position correction

@@ -15,14 +15,45 @@
 #define KT_CONTACT_SOLVER_FOUR 0
 #endif
 
-/// One velocity iteration of constraints c[0..3] (one point count, no shared moving body) on
-/// velocities.
-void ktSolveVelocityFour(ktContactVelocityConstraint* const c[4], ktVelocity* velocities);
+/// The velocity constraints of one group, lane by lane in the layout the four-lane iteration
+/// loads: a group is packed once per step after the initialisation and then iterated many times,
+/// so the iterations read whole lanes instead of gathering every field from four records. Lanes
+/// from laneCount on are padding: zero masses and impulses on lane 0's bodies, never stored.
+struct alignas(16) ktVelocityBlock
+{
+    struct Point
+    {
+        float rAx[4], rAy[4], rBx[4], rBy[4];
+        float normalImpulse[4], tangentImpulse[4];
+        float normalMass[4], tangentMass[4], velocityBias[4];
+    };
+    float invMassA[4], invIA[4], invMassB[4], invIB[4];
+    float normalX[4], normalY[4];
+    float friction[4], tangentSpeed[4];
+    Point points[kt_maxManifoldPoints];
+    float k11[4], k12[4], k21[4], k22[4]; ///< K, column by column (two points only)
+    float n11[4], n12[4], n21[4], n22[4]; ///< the inverse of K, column by column
+    int indexA[4];
+    int indexB[4];
+    int laneCount;  ///< 1 to 4
+    int pointCount; ///< of every lane: 1 or 2
+};
+
+/// Packs constraints c[0 .. laneCount) (one point count of 1 or 2, no shared moving body) into a
+/// block.
+void ktPackVelocityFour(ktContactVelocityConstraint* const c[4], int laneCount,
+                        ktVelocityBlock* block);
+
+/// One velocity iteration of a block's constraints on velocities, updating its impulses.
+void ktSolveVelocityFour(ktVelocityBlock* block, ktVelocity* velocities);
+
+/// Writes a block's accumulated impulses back into constraints c[0 .. laneCount).
+void ktUnpackImpulsesFour(const ktVelocityBlock& block, ktContactVelocityConstraint* const c[4]);
 
 /// One position correction of constraints c[0..3] (one point count, one manifold type, no shared
 /// moving body) on positions, every body free to move; the lanes whose `skip` is set are left
-/// alone. separations[j][l] receives the separation lane l found at point j (for one point, both
-/// rows the same).
+/// alone (a padding lane repeats a constraint of the group and is skipped). separations[j][l]
+/// receives the separation lane l found at point j (for one point, both rows the same).
 void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bool skip[4],
                          ktPosition* positions, ktBodyRotation* rotations, float baumgarte,
                          float separations[2][4]);
