@@ -1,6 +1,8 @@
 // Sections: lanes - friction - normal block - the iteration - position correction.
 #include "ktContactSolverFour.h"
 
+#include "../../foundation/ktSettings.h"
+
 #if KT_CONTACT_SOLVER_FOUR
 
 #include <emmintrin.h>
@@ -106,8 +108,8 @@ struct ktMassesx4
 };
 
 // vA -= mA * P, wA -= iA * cross(rA, P); vB += mB * P, wB += iB * cross(rB, P).
-void ktApplyImpulse(const ktMassesx4& m, const ktVec2x4& rA, const ktVec2x4& rB, const ktVec2x4& P,
-                    ktBodyx4* A, ktBodyx4* B)
+KT_FORCE_INLINE void ktApplyImpulse(const ktMassesx4& m, const ktVec2x4& rA, const ktVec2x4& rB,
+                                    const ktVec2x4& P, ktBodyx4* A, ktBodyx4* B)
 {
     ktVec2x4 PA = ktScale(m.mA, P);
     A->v.x = _mm_sub_ps(A->v.x, PA.x);
@@ -149,8 +151,9 @@ void ktStoreImpulses(const ktPointx4& p, ktVelocityBlock::Point* b)
 
 // -------------------------------------------------------------------------------------- friction
 
-void ktSolveFriction(const ktMassesx4& m, const ktVec2x4& tangent, ktFloat4 tangentSpeed,
-                     ktFloat4 friction, ktPointx4* p, ktBodyx4* A, ktBodyx4* B)
+KT_FORCE_INLINE void ktSolveFriction(const ktMassesx4& m, const ktVec2x4& tangent,
+                                     ktFloat4 tangentSpeed, ktFloat4 friction, ktPointx4* p,
+                                     ktBodyx4* A, ktBodyx4* B)
 {
     ktVec2x4 dv = ktRelativeVelocity(*A, p->rA, *B, p->rB);
     ktFloat4 vt = _mm_sub_ps(ktDot(dv, tangent), tangentSpeed);
@@ -167,8 +170,9 @@ void ktSolveFriction(const ktMassesx4& m, const ktVec2x4& tangent, ktFloat4 tang
 
 // ---------------------------------------------------------------------------------- normal block
 
-void ktSolveNormalBlock(const ktVelocityBlock& c, const ktMassesx4& m, const ktVec2x4& normal,
-                        ktPointx4* p1, ktPointx4* p2, ktBodyx4* A, ktBodyx4* B)
+KT_FORCE_INLINE void ktSolveNormalBlock(const ktVelocityBlock& c, const ktMassesx4& m,
+                                        const ktVec2x4& normal, ktPointx4* p1, ktPointx4* p2,
+                                        ktBodyx4* A, ktBodyx4* B)
 {
     ktFloat4 k11 = _mm_load_ps(c.k11);
     ktFloat4 k12 = _mm_load_ps(c.k12);
@@ -242,8 +246,8 @@ void ktSolveNormalBlock(const ktVelocityBlock& c, const ktMassesx4& m, const ktV
 }
 
 // One normal point alone, as the scalar iteration solves a one-point constraint.
-void ktSolveNormalOne(const ktMassesx4& m, const ktVec2x4& normal, ktPointx4* p, ktBodyx4* A,
-                      ktBodyx4* B)
+KT_FORCE_INLINE void ktSolveNormalOne(const ktMassesx4& m, const ktVec2x4& normal, ktPointx4* p,
+                                      ktBodyx4* A, ktBodyx4* B)
 {
     ktFloat4 vn = ktDot(ktRelativeVelocity(*A, p->rA, *B, p->rB), normal);
     ktFloat4 lambda = _mm_mul_ps(ktNeg(p->normalMass), _mm_sub_ps(vn, p->velocityBias));
@@ -322,7 +326,12 @@ void ktUnpackImpulsesFour(const ktVelocityBlock& block, ktContactVelocityConstra
     }
 }
 
-void ktSolveVelocityFour(ktVelocityBlock* c, ktVelocity* velocities)
+namespace
+{
+// The iteration for one point count: a kernel per count keeps the one-point lanes free of the
+// block solver's registers.
+template <int pointCount>
+KT_FORCE_INLINE void ktSolveVelocityLanes(ktVelocityBlock* c, ktVelocity* velocities)
 {
     ktMassesx4 m;
     m.mA = _mm_load_ps(c->invMassA);
@@ -343,7 +352,7 @@ void ktSolveVelocityFour(ktVelocityBlock* c, ktVelocity* velocities)
     // Friction first, then the normal, as in the scalar iteration.
     ktPointx4 p1 = ktLoadPoint(c->points[0]);
     ktSolveFriction(m, tangent, tangentSpeed, friction, &p1, &A, &B);
-    if (c->pointCount == 2)
+    if (pointCount == 2)
     {
         ktPointx4 p2 = ktLoadPoint(c->points[1]);
         ktSolveFriction(m, tangent, tangentSpeed, friction, &p2, &A, &B);
@@ -358,6 +367,19 @@ void ktSolveVelocityFour(ktVelocityBlock* c, ktVelocity* velocities)
 
     ktStoreBodies(A, velocities, c->indexA, c->laneCount);
     ktStoreBodies(B, velocities, c->indexB, c->laneCount);
+}
+} // namespace
+
+void ktSolveVelocityFour(ktVelocityBlock* block, ktVelocity* velocities)
+{
+    if (block->pointCount == 2)
+    {
+        ktSolveVelocityLanes<2>(block, velocities);
+    }
+    else
+    {
+        ktSolveVelocityLanes<1>(block, velocities);
+    }
 }
 
 // ---------------------------------------------------------------------------- position correction
