@@ -153,8 +153,12 @@ TEST(ContactSolverFour, GivesTheScalarBitsInEveryLane)
     EXPECT_GT(onePointCount[1], 200) << "one point: too few separating lanes";
 }
 
+// For circles, `zeros` says per side (bits 0-1 side A, bits 2-3 side B) which of the body's
+// centre of mass (bit 0) and the circle's centre (bit 1) are at the body's origin: a circle whose
+// both are (as most circles) is passed without its body's rotation, the others not.
 ktContactPositionConstraint RandomPositionConstraint(Random* r, int indexA, int indexB,
-                                                     ktManifold::Type type, int pointCount)
+                                                     ktManifold::Type type, int pointCount,
+                                                     int zeros)
 {
     ktContactPositionConstraint pc;
     std::memset(&pc, 0, sizeof pc);
@@ -177,6 +181,27 @@ ktContactPositionConstraint RandomPositionConstraint(Random* r, int indexA, int 
     for (ktVec2& p : pc.localPoints)
     {
         p.Set(r->Uniform(-1.0f, 1.0f), r->Uniform(-1.0f, 1.0f));
+    }
+    if (type == ktManifold::e_circles)
+    {
+        // Now and then a -0, which must not count as the origin.
+        auto origin = [r]() { return ktVec2(r->Chance(0.05f) ? -0.0f : 0.0f, 0.0f); };
+        if (zeros & 1)
+        {
+            pc.localCenterA = origin();
+        }
+        if (zeros & 2)
+        {
+            pc.localPoint = origin();
+        }
+        if (zeros & 4)
+        {
+            pc.localCenterB = origin();
+        }
+        if (zeros & 8)
+        {
+            pc.localPoints[0] = origin();
+        }
     }
     pc.type = type;
     pc.radiusA = r->Chance(0.5f) ? 0.01f : 0.0f;
@@ -208,6 +233,11 @@ TEST(ContactSolverFour, PositionPassGivesTheScalarBitsInEveryLane)
         for (int i = 0; i < kSlots; ++i)
         {
             positions[i].c.Set(r.Uniform(-2.0f, 2.0f), r.Uniform(-2.0f, 2.0f));
+            // Centres on a zero of either sign, where a centred circle's point is +0.
+            if (r.Chance(0.05f))
+            {
+                positions[i].c.x = r.Chance(0.5f) ? -0.0f : 0.0f;
+            }
             positions[i].a = r.Uniform(-4.0f, 4.0f);
             // Entries as the cache keeps them: an angle and its rotation.
             float cached = r.Chance(0.5f) ? positions[i].a : 12345.0f;
@@ -218,7 +248,8 @@ TEST(ContactSolverFour, PositionPassGivesTheScalarBitsInEveryLane)
         bool skip[4];
         for (int l = 0; l < 4; ++l)
         {
-            lanes[l] = RandomPositionConstraint(&r, 2 * l, 2 * l + 1, type, kinds[kind].pointCount);
+            lanes[l] = RandomPositionConstraint(&r, 2 * l, 2 * l + 1, type, kinds[kind].pointCount,
+                                                trial / 5 % 16);
             skip[l] = r.Chance(0.15f);
         }
 

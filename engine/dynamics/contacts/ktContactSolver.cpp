@@ -11,6 +11,7 @@
 #include "ktContact.h"
 #include "ktContactSolverFour.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -37,6 +38,23 @@ ktTransform ktTransformFromCenter(const ktVec2& c, const ktRotation& q, const kt
     xf.q = q;
     xf.p = c - ktMul(xf.q, localCenter);
     return xf;
+}
+
+bool ktIsPositiveZero(float x)
+{
+    uint32_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    return bits == 0;
+}
+
+// Whether the point v of a body whose centre of mass is at localCenter, both in the body's frame,
+// is the centre's own position at every rotation: with both +0 (bit patterns of zero) every
+// product with them is a zero, and c - zero + zero is c + 0 (c itself, or +0 for either zero) for
+// any finite rotation, which a finite angle has. The four-lane position pass has the same test.
+bool ktTurnFree(const ktVec2& localCenter, const ktVec2& v, float angle)
+{
+    return ktIsPositiveZero(localCenter.x) && ktIsPositiveZero(localCenter.y) &&
+           ktIsPositiveZero(v.x) && ktIsPositiveZero(v.y) && std::isfinite(angle);
 }
 
 // Effective mass of an impulse along direction d applied at rA and rB; 0 when degenerate.
@@ -494,6 +512,10 @@ void ktContactSolver::SplitOrder(ktContactSolverPart* parts, int partCount)
 
 void ktContactSolver::InitializeVelocityConstraints(int begin, int end)
 {
+    // Stands for the rotation of a turn-free body (see ktTurnFree), whose value does not matter.
+    ktRotation identity;
+    identity.SetIdentity();
+
     for (int i = begin; i < end; ++i)
     {
         ktContactVelocityConstraint* vc = m_velocityConstraints + i;
@@ -517,10 +539,15 @@ void ktContactSolver::InitializeVelocityConstraints(int begin, int end)
         ktVec2 vB = m_velocities[indexB].v;
         float wB = m_velocities[indexB].w;
 
-        ktTransform xfA =
-            ktTransformFromCenter(cA, ktCachedRotation(m_rotations, indexA, aA), pc->localCenterA);
-        ktTransform xfB =
-            ktTransformFromCenter(cB, ktCachedRotation(m_rotations, indexB, aB), pc->localCenterB);
+        // A circle centred on its body's centre of mass lands there at any rotation.
+        bool circles = manifold->type == ktManifold::e_circles;
+        bool turnFreeA = circles && ktTurnFree(pc->localCenterA, manifold->localPoint, aA);
+        bool turnFreeB =
+            circles && ktTurnFree(pc->localCenterB, manifold->points[0].localPoint, aB);
+        ktTransform xfA = ktTransformFromCenter(
+            cA, turnFreeA ? identity : ktCachedRotation(m_rotations, indexA, aA), pc->localCenterA);
+        ktTransform xfB = ktTransformFromCenter(
+            cB, turnFreeB ? identity : ktCachedRotation(m_rotations, indexB, aB), pc->localCenterB);
 
         ktWorldManifold worldManifold;
         worldManifold.normal.SetZero(); // what a contact without points keeps

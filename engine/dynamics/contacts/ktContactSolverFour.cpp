@@ -439,6 +439,28 @@ ktVec2x4 ktTransformPoint(const ktPosex4& pose, const ktVec2x4& localCenter, con
     return {_mm_add_ps(r.x, p.x), _mm_add_ps(r.y, p.y)};
 }
 
+// Whether ktTransformPoint(pose, localCenter, v) is the pose's ktCentre in every lane, whatever its
+// rotation: with localCenter and v both +0 (bit patterns of zero) every product with them is a
+// zero, and c - zero + zero is c + 0 (c itself, or +0 for either zero) for any finite rotation,
+// which a finite angle has. Circles centred on their body's centre of mass are such: their position
+// pass then needs no sine or cosine.
+bool ktTurnFree(const ktVec2x4& localCenter, const ktVec2x4& v, ktFloat4 angle)
+{
+    __m128i bits =
+        _mm_or_si128(_mm_or_si128(_mm_castps_si128(localCenter.x), _mm_castps_si128(localCenter.y)),
+                     _mm_or_si128(_mm_castps_si128(v.x), _mm_castps_si128(v.y)));
+    __m128i zero = _mm_cmpeq_epi32(bits, _mm_setzero_si128());
+    const __m128i exponent = _mm_set1_epi32(0x7f800000);
+    __m128i infinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(angle), exponent), exponent);
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(infinite, zero))) == 0xf;
+}
+
+// The centre of mass as ktTransformPoint gives it for a turn-free point (see ktTurnFree).
+ktVec2x4 ktCentre(const ktPosex4& pose)
+{
+    return {_mm_add_ps(pose.c.x, _mm_setzero_ps()), _mm_add_ps(pose.c.y, _mm_setzero_ps())};
+}
+
 // ktVec2::Normalize: a vector shorter than kt_epsilon (not NaN) is left as it is.
 ktVec2x4 ktNormalize(const ktVec2x4& v)
 {
@@ -482,19 +504,31 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
     const ktFloat4 zero = _mm_setzero_ps();
     for (int j = 0; j < pointCount; ++j)
     {
-        // A skipped lane's bodies are not touched, so looking their rotations up changes nothing
-        // but the cache, which only ever holds what ktRotation::Set gives.
-        ktRotate(rotations, indexA, &A);
-        ktRotate(rotations, indexB, &B);
-
         ktVec2x4 clipLocal = {ktGather(c, [j](C k) { return k.localPoints[j].x; }),
                               ktGather(c, [j](C k) { return k.localPoints[j].y; })};
+        bool circles = type == ktManifold::e_circles;
+        bool turnFreeA = circles && ktTurnFree(localCenterA, localPoint, A.a);
+        bool turnFreeB = circles && ktTurnFree(localCenterB, clipLocal, B.a);
+
+        // A skipped lane's bodies are not touched, so looking their rotations up changes nothing
+        // but the cache, which only ever holds what ktRotation::Set gives.
+        if (turnFreeA == false)
+        {
+            ktRotate(rotations, indexA, &A);
+        }
+        if (turnFreeB == false)
+        {
+            ktRotate(rotations, indexB, &B);
+        }
+
         ktVec2x4 normal, point;
         ktFloat4 separation;
-        if (type == ktManifold::e_circles)
+        if (circles)
         {
-            ktVec2x4 pointA = ktTransformPoint(A, localCenterA, localPoint);
-            ktVec2x4 pointB = ktTransformPoint(B, localCenterB, clipLocal);
+            ktVec2x4 pointA =
+                turnFreeA ? ktCentre(A) : ktTransformPoint(A, localCenterA, localPoint);
+            ktVec2x4 pointB =
+                turnFreeB ? ktCentre(B) : ktTransformPoint(B, localCenterB, clipLocal);
             ktVec2x4 gap = {_mm_sub_ps(pointB.x, pointA.x), _mm_sub_ps(pointB.y, pointA.y)};
             normal = ktNormalize(gap);
             const ktFloat4 half = _mm_set1_ps(0.5f);
