@@ -9,8 +9,6 @@
 
 #include "collision/ktDynamicTree.h"
 
-#include <cstdlib>
-
 // ------------------------------------------------------------------------------------------ actors
 
 /// One box of the scene: its exact box, the tree proxy holding its fat box, and what this frame's
@@ -36,7 +34,7 @@ public:
         m_proxyExtent = 0.5f;
 
         // A fixed seed makes the scene start the same way every time it is opened.
-        srand(888);
+        SeedRandom(888);
 
         for (Actor& actor : m_actors)
         {
@@ -211,7 +209,7 @@ private:
     {
         for (int i = 0; i < e_actorCount; ++i)
         {
-            Actor* actor = m_actors + rand() % e_actorCount;
+            Actor* actor = m_actors + RandomInt(e_actorCount);
             if ((actor->proxyId != kt_nullNode) == withProxy)
             {
                 return actor;
@@ -255,7 +253,7 @@ private:
     /// Mostly drifting, with the occasional appearance or disappearance.
     void Action()
     {
-        switch (rand() % 20)
+        switch (RandomInt(20))
         {
         case 0:
             CreateProxy();

@@ -7,10 +7,11 @@
 #              engine's contract checks are live too; the whole test suite with leak detection.
 #   clang      Release build with clang++-14 of what the cross-build checks need: the scene
 #              determinism test and the benchmark hashes, which must match the g++ builds' bits.
-#   hashes     the recorded state hashes (tests/determinism/RecordedHashes.h) from five more
+#   hashes     the recorded state hashes (tests/determinism/RecordedHashes.h) from six more
 #              builds of the engine and determinism-hashes: g++ -O0, g++ and clang++ -O3
 #              -march=native, 32-bit x86 with SSE2 arithmetic and AArch64, both cross-compiled,
-#              linked statically and run under qemu-user.
+#              linked statically and run under qemu-user, and WebAssembly with SIMD (emscripten,
+#              when installed) run under node.
 #   threads    RelWithDebInfo build with ThreadSanitizer of the threaded tests only (label
 #              `threads`): the task system, worlds on several threads at once, the parallel step.
 #   web        the WebAssembly build (emscripten): the JavaScript package and its tests under node.
@@ -95,13 +96,13 @@ cross_clang() {
 
 # hash_build NAME CONFIGURE_ARGS...: configures and builds the engine and determinism-hashes alone
 # (no GL, GoogleTest or benchmark library), Release unless the arguments say otherwise, in
-# $hashes_build/NAME.
+# $hashes_build/NAME. With hash_wrap set (emcmake), the configure step runs through it.
 hash_build() {
     local name="$1"
     shift
     echo "--- $name: build" >&2
-    cmake -S "$root" -B "$hashes_build/$name" -DCMAKE_BUILD_TYPE=Release -DKINETRA_HASHES_ONLY=ON \
-        -DKINETRA_BUILD_TESTBED=OFF -DKINETRA_BUILD_BENCH=OFF -DKINETRA_BUILD_TASKS=OFF \
+    ${hash_wrap:-} cmake -S "$root" -B "$hashes_build/$name" -DCMAKE_BUILD_TYPE=Release \
+        -DKINETRA_HASHES_ONLY=ON -DKINETRA_BUILD_TESTBED=OFF -DKINETRA_BUILD_BENCH=OFF -DKINETRA_BUILD_TASKS=OFF \
         -DKINETRA_BUILD_PYTHON=OFF "${extra[@]}" "$@" >/dev/null &&
         cmake --build "$hashes_build/$name" -j "$jobs" --target determinism-hashes >/dev/null
 }
@@ -121,14 +122,26 @@ hashes() {
         hash_build aarch64 "${cross[@]}" -DCMAKE_SYSTEM_PROCESSOR=aarch64 \
             -DCMAKE_C_COMPILER=aarch64-linux-gnu-gcc -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ ||
         return 1
-
-    # All five run at once, one core each (the emulated ones take longest), each into its log.
     local names=(gcc-O0 gcc-O3-native clang-O3-native i686-sse2 aarch64)
-    local emulators=("" "" "" qemu-i386 qemu-aarch64)
+    local runners=("" "" "" qemu-i386 qemu-aarch64)
+    local suffixes=("" "" "" "" "")
+    # The WebAssembly build with the web build's SIMD flags, run under node. The toolchain's
+    # JavaScript optimiser finds Debian's acorn through NODE_PATH.
+    if command -v emcmake >/dev/null; then
+        NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" hash_wrap=emcmake \
+            hash_build wasm-simd || return 1
+        names+=(wasm-simd)
+        runners+=(node)
+        suffixes+=(.js)
+    else
+        echo "--- wasm-simd: emscripten is not installed, skipped" >&2
+    fi
+
+    # All run at once, one core each (the emulated ones take longest), each into its log.
     local pids=() i status=0
     for i in "${!names[@]}"; do
         # shellcheck disable=SC2086
-        ${emulators[i]} "$hashes_build/${names[i]}/tests/determinism/determinism-hashes" \
+        ${runners[i]} "$hashes_build/${names[i]}/tests/determinism/determinism-hashes${suffixes[i]}" \
             >"$hashes_build/${names[i]}.log" 2>&1 &
         pids+=($!)
     done

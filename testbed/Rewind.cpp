@@ -1,12 +1,7 @@
 #include "Rewind.h"
 
-#include <cstdlib>
-
 namespace
 {
-
-/// The seed of every scene's generator: any fixed value makes the replays exact.
-constexpr unsigned k_seed = 1;
 
 bool Moves(const Settings& s)
 {
@@ -31,7 +26,7 @@ void Rewind::Start()
     m_inputs.clear();
     m_moving = 0;
     m_newest = 0;
-    std::srand(k_seed);
+    SeedRandom(k_randomSeed);
 }
 
 void Rewind::Record(Kind kind, unsigned char key, const ktVec2& p)
@@ -152,7 +147,7 @@ bool Rewind::StepBack(Test** test, const std::function<Test*()>& create)
 
     delete *test;
     *test = nullptr;
-    std::srand(k_seed);
+    SeedRandom(k_randomSeed);
     *test = create();
     size_t next = 0;
     for (size_t f = 0; f < m_frames.size(); ++f)

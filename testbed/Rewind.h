@@ -18,8 +18,8 @@ public:
     /// How far back Step Back goes: ten seconds at 60 Hz, counted in moving frames.
     static constexpr int k_maxBack = 600;
 
-    /// A scene was just built: the record starts empty. The C library's generator is seeded
-    /// here, so that a replay draws the numbers the run drew.
+    /// A scene is about to be built: the record starts empty, and the testbed's generator is
+    /// seeded, so that the scene and any replay of it draw the same numbers.
     void Start();
 
     // The shell hands the scene its inputs through these, which record and forward them.

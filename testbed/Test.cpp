@@ -1,5 +1,47 @@
-// Sections: listeners - construction - the frame - overlays - contact recording - mouse and bombs.
+// Sections: random numbers - listeners - construction - the frame - overlays - contact recording -
+// mouse and bombs.
 #include "Test.h"
+
+#include <random>
+
+// ---------------------------------------------------------------------------------- random numbers
+
+namespace
+{
+
+/// The testbed's one generator; only the scenes and the shell on the main thread draw from it.
+std::minstd_rand g_random(k_randomSeed);
+
+/// The next value's top 24 bits, spread over [0, 1] with both ends included. The values run from 1
+/// to 2^31 - 2, so the top bits take every value from 0 to 2^24 - 1, each a float exactly, and
+/// the one division rounds the same everywhere.
+float RandomUnit()
+{
+    constexpr float k_top = 16777215.0f;
+    return static_cast<float>(g_random() >> 7) / k_top;
+}
+
+} // namespace
+
+void SeedRandom(unsigned seed)
+{
+    g_random.seed(seed);
+}
+
+int RandomInt(int count)
+{
+    return static_cast<int>(g_random() % static_cast<std::minstd_rand::result_type>(count));
+}
+
+float RandomFloat()
+{
+    return 2.0f * RandomUnit() - 1.0f;
+}
+
+float RandomFloat(float lo, float hi)
+{
+    return (hi - lo) * RandomUnit() + lo;
+}
 
 namespace
 {

@@ -24,8 +24,6 @@
 #include "dynamics/ktWorldCallbacks.h"
 #include "joints/ktMouseJoint.h"
 
-#include <cstdlib>
-
 class Test;
 
 // --------------------------------------------------------------------------- settings and registry
@@ -81,26 +79,26 @@ extern TestEntry g_testEntries[];
 
 // ---------------------------------------------------------------------------------- random numbers
 
-constexpr int RAND_LIMIT = 32767;
+// The scenes draw from the testbed's own generator, the minimal standard linear congruential one
+// (x <- 48271 x mod 2^31 - 1), whose sequence the C++ standard fixes exactly: every platform,
+// compiler and C library then builds a scene alike, which a recorded hash of the scene needs (the
+// C library's rand() differs between libraries). The shell reseeds it before it builds a scene.
 
-/// A number in [-1, 1] from the C library's generator, which nothing in the testbed seeds, so that
-/// every scene is built the same way each time the program starts.
-inline float RandomFloat()
-{
-    float r = static_cast<float>(std::rand() & RAND_LIMIT);
-    r /= RAND_LIMIT;
-    r = 2.0f * r - 1.0f;
-    return r;
-}
+/// The seed a scene is built from, on the desktop, in the browser and in the scene tests.
+constexpr unsigned k_randomSeed = 1;
 
-/// A number in [lo, hi].
-inline float RandomFloat(float lo, float hi)
-{
-    float r = static_cast<float>(std::rand() & RAND_LIMIT);
-    r /= RAND_LIMIT;
-    r = (hi - lo) * r + lo;
-    return r;
-}
+/// Restarts the generator: the draws after it repeat those after the last call with the seed.
+void SeedRandom(unsigned seed);
+
+/// A whole number in [0, count), for a count of at least 1: the generator's next value modulo
+/// the count.
+int RandomInt(int count);
+
+/// A number in [-1, 1], both ends included.
+float RandomFloat();
+
+/// A number in [lo, hi], both ends included.
+float RandomFloat(float lo, float hi);
 
 // ------------------------------------------------------------------ contact points and listeners
 

@@ -13,7 +13,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -32,12 +31,12 @@ const TestEntry* FindScene(const char* title)
     return nullptr;
 }
 
-/// The scene's hash after the frames, stepped as the testbed's frame does: the C library's
-/// generator in its start-up state (scenes draw random numbers), then per frame the overlay line
-/// reset, the scene's Step and the title.
+/// The scene's hash after the frames, stepped as the testbed's frame does: the testbed's generator
+/// seeded as the shell seeds it before it builds a scene (scenes draw random numbers), then per
+/// frame the overlay line reset, the scene's Step and the title.
 uint64_t SceneHash(const TestEntry& row, int frames)
 {
-    std::srand(1);
+    SeedRandom(k_randomSeed);
     Test* test = row.createFcn();
     Settings settings;
     for (int i = 0; i < frames; ++i)

@@ -17,7 +17,6 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace
@@ -30,12 +29,13 @@ std::string Hex(uint64_t value)
     return text;
 }
 
-/// Loads the scene with the C library's generator in its start-up state (the scenes draw random
-/// numbers, and a test must not depend on which scenes ran before it), steps it and hashes it.
+/// Loads the scene with the testbed's generator seeded as the shell seeds it (the scenes draw
+/// random numbers, and a test must not depend on which scenes ran before it), steps it and hashes
+/// it.
 ::testing::AssertionResult HashAfter(SceneHarness& h, const char* title, int frames, uint64_t* hash,
                                      ktTaskSystem* tasks = nullptr)
 {
-    std::srand(1);
+    SeedRandom(k_randomSeed);
     // The scene hands the settings' task system to its world every frame.
     h.GetSettings().taskSystem = tasks;
     ::testing::AssertionResult r = h.Load(title);

@@ -29,8 +29,8 @@ inline constexpr RecordedHash k_sceneHashes[] = {
     {"Car", 0x2e777b33eb67456full},
     {"Bridge", 0x3c14d48447207b2full},
     {"Dominos", 0xb841d6903e508b63ull},
-    {"Bullet Test", 0xd3dfe7fc1a8da263ull},
-    {"Continuous Test", 0xca3f494c32a80437ull},
+    {"Bullet Test", 0xca999a0a6f33867dull},
+    {"Continuous Test", 0xa1ca67e9d6220d7bull},
     {"Web", 0xae7a330624c96db4ull},
     {"Zelvik's Walker", 0xdc7ac020e98ddb9eull},
 };

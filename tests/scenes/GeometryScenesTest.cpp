@@ -876,7 +876,7 @@ TEST(DynamicTreeScene, StartsIdenticallyEveryTime)
 {
     SceneHarness first;
     ASSERT_TRUE(first.Load("Dynamic Tree"));
-    std::rand();
+    RandomFloat();
     SceneHarness second;
     ASSERT_TRUE(second.Load("Dynamic Tree"));
     const DynamicTreeTest* a = dynamic_cast<DynamicTreeTest*>(first.GetTest());

@@ -79,7 +79,7 @@ TEST_P(SceneSnapshot, LoadAndRollbackContinueBitForBit)
     ASSERT_LT(GetParam(), RegistryCount());
     const char* title = g_testEntries[GetParam()].name;
     SCOPED_TRACE(title);
-    std::srand(1);
+    SeedRandom(k_randomSeed);
     SceneHarness h;
     ASSERT_TRUE(h.Load(title));
     RoundTripPlan plan;

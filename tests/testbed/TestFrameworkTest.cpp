@@ -2,6 +2,8 @@
 // contact-point record, each checked against the world it drives.
 #include "SceneHarness.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace
@@ -280,17 +282,71 @@ TEST_F(TestFramework, ProfileMaximaNeverDecreaseAndTotalsGrow)
     EXPECT_EQ(scene->m_textLine, 30 + 11 * 15);
 }
 
-TEST(RandomFloat, StaysInItsRange)
+// The scenes' recorded hashes need every platform to draw the same numbers: the draws must follow
+// the minimal standard recurrence exactly. The reference here is the recurrence itself, in 64-bit
+// integers, anchored by the value the C++ standard gives for its 10000th step from seed 1.
+TEST(RandomNumbers, FollowTheMinimalStandardSequenceOnEveryPlatform)
 {
-    for (int i = 0; i < 1000; ++i)
+    SeedRandom(1);
+    uint64_t x = 1;
+    for (int n = 1; n <= 10000; ++n)
     {
-        float r = RandomFloat();
-        EXPECT_GE(r, -1.0f);
-        EXPECT_LE(r, 1.0f);
-        float s = RandomFloat(2.0f, 3.0f);
-        EXPECT_GE(s, 2.0f);
-        EXPECT_LE(s, 3.0f);
+        x = x * 48271u % 2147483647u;
+        // Counts from 1 to the modulus, which returns the whole value.
+        const int count = n % 7 == 0 ? 2147483647 : 1 + n * 7919 % 100000;
+        ASSERT_EQ(RandomInt(count), static_cast<int>(x % static_cast<uint64_t>(count))) << n;
     }
+    EXPECT_EQ(x, 399268537u);
+}
+
+TEST(RandomNumbers, ReseedingRepeatsTheDraws)
+{
+    for (unsigned seed : {1u, 888u, 2147483646u})
+    {
+        SeedRandom(seed);
+        float first[64];
+        for (float& f : first)
+        {
+            f = RandomFloat(-3.0f, 5.0f);
+        }
+        RandomInt(10);
+        SeedRandom(seed);
+        for (int i = 0; i < 64; ++i)
+        {
+            ASSERT_EQ(RandomFloat(-3.0f, 5.0f), first[i]) << "seed " << seed << ", draw " << i;
+        }
+    }
+}
+
+// Both ends are reached within a 2^-24 spread, and the draws centre in the range: a mapping onto
+// half of it, or one that loses the low end, fails.
+TEST(RandomNumbers, FloatsFillTheirWholeRange)
+{
+    SeedRandom(k_randomSeed);
+    constexpr int k_draws = 200000;
+    float lo = 2.0f, hi = -2.0f, sLo = 9.0f, sHi = 0.0f;
+    double sum = 0.0, sSum = 0.0;
+    for (int i = 0; i < k_draws; ++i)
+    {
+        const float r = RandomFloat();
+        ASSERT_GE(r, -1.0f);
+        ASSERT_LE(r, 1.0f);
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+        sum += r;
+        const float s = RandomFloat(2.0f, 3.0f);
+        ASSERT_GE(s, 2.0f);
+        ASSERT_LE(s, 3.0f);
+        sLo = std::min(sLo, s);
+        sHi = std::max(sHi, s);
+        sSum += s;
+    }
+    EXPECT_LT(lo, -0.9999f);
+    EXPECT_GT(hi, 0.9999f);
+    EXPECT_NEAR(sum / k_draws, 0.0, 0.01);
+    EXPECT_LT(sLo, 2.0001f);
+    EXPECT_GT(sHi, 2.9999f);
+    EXPECT_NEAR(sSum / k_draws, 2.5, 0.005);
 }
 
 } // namespace

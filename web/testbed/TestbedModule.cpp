@@ -81,6 +81,8 @@ public:
         delete m_test;
         m_test = nullptr;
         m_index = index;
+        // Seeded as the desktop shell seeds it, so that a scene starts as it does there.
+        SeedRandom(k_randomSeed);
         m_test = g_testEntries[index].createFcn();
     }
 
