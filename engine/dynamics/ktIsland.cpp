@@ -421,30 +421,9 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
         }
     }
 
-    if (m_defer)
-    {
-        auto initialise = [&](int begin, int end, int)
-        {
-            for (int p = begin; p < end; ++p)
-            {
-                parts[p].slotCount = InitDeferred(parts[p].islandBegin, parts[p].islandEnd);
-            }
-        };
-        ktParallelFor(tasks, partCount, 1, initialise);
-        for (int p = 0; p < partCount; ++p)
-        {
-            m_slotCount = ktMax(m_slotCount, parts[p].slotCount);
-        }
-    }
-    m_contactSolver->SetCount(m_contactCount, m_slotCount);
-    float initEnd = timer.GetMilliseconds();
-    profile->solveInit += initEnd;
-
-    m_contactSolver->Order(false);
-    m_contactSolver->SplitOrder(contactParts, partCount);
-
-    // The joints' visiting order, distributed by part as the contacts' is: each part's joints keep
-    // their sequence, which is all the order a joint pass needs.
+    // The joints' visiting order, distributed by part: each part's joints keep their sequence,
+    // which is all the order a joint pass needs. Joints are set up as their islands are found, so
+    // their islands are known here.
     m_jointOrderBuilder->Write(jointOrder);
     for (int p = 0; p < partCount; ++p)
     {
@@ -458,34 +437,67 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
         m_jointOrder[part.jointOrderEnd++] = jointOrder[k];
     }
 
-    auto velocities = [&](int begin, int end, int)
+    uint64_t* slotState = m_allocator->AllocateArray<uint64_t>(m_bodyCount);
+    int* scratch = m_allocator->AllocateArray<int>(2 * m_contactCount + partCount);
+    m_contactSolver->SetCount(m_contactCount, m_bodyCount);
+
+    // A part stays on one worker from its set-up to its store: its islands share no body with
+    // another part's, so nothing waits for another part in between.
+    auto solve = [&](int begin, int end, int)
     {
         for (int p = begin; p < end; ++p)
         {
-            SolveVelocities(solverData, parts[p].jointOrderBegin, parts[p].jointOrderEnd,
-                            parts[p].contacts);
+            SolvePart(parts + p, solverData, slotState, scratch + 2 * parts[p].contacts->begin + p);
         }
     };
-    ktParallelFor(tasks, partCount, 1, velocities);
-    float velocityEnd = timer.GetMilliseconds();
-    profile->solveVelocity += velocityEnd - initEnd;
+    ktParallelFor(tasks, partCount, 1, solve);
+    StoreStatics();
 
-    auto positions = [&](int begin, int end, int)
+    // The phases of the slowest part; the rest of the wait counts as position work.
+    float init = 0.0f;
+    float velocity = 0.0f;
+    for (int p = 0; p < partCount; ++p)
     {
-        for (int p = begin; p < end; ++p)
-        {
-            const Part& part = parts[p];
-            int bodyBegin = m_ranges[part.islandBegin].bodyBegin;
-            int bodyEnd = m_ranges[part.islandEnd - 1].bodyEnd;
-            IntegratePositions(bodyBegin, bodyEnd, m_step.dt);
-            SolvePositions(solverData, part.islandBegin, part.islandEnd, part.jointOrderBegin,
-                           part.jointOrderEnd, part.contacts);
-            StoreBodies(bodyBegin, bodyEnd, true);
-        }
-    };
-    ktParallelFor(tasks, partCount, 1, positions);
+        init = ktMax(init, parts[p].initTime);
+        velocity = ktMax(velocity, parts[p].velocityTime);
+    }
+    profile->solveInit += init;
+    profile->solveVelocity += velocity;
+    profile->solvePosition += ktMax(0.0f, timer.GetMilliseconds() - init - velocity);
 
-    // The static bodies, slot by slot in order as the serial store writes them.
+    m_allocator->Free(scratch);
+    m_allocator->Free(slotState);
+    m_allocator->Free(jointOrder);
+    m_allocator->Free(islandPart);
+    m_allocator->Free(contactParts);
+    m_allocator->Free(parts);
+}
+
+void ktIsland::SolvePart(Part* part, const ktSolverData& solverData, uint64_t* slotState,
+                         int* scratch)
+{
+    ktTimer timer;
+    int bodyBegin = m_ranges[part->islandBegin].bodyBegin;
+    int bodyEnd = m_ranges[part->islandEnd - 1].bodyEnd;
+    if (m_defer)
+    {
+        InitDeferred(part->islandBegin, part->islandEnd);
+    }
+    m_contactSolver->OrderPart(part->contacts, bodyBegin, bodyEnd, slotState, scratch);
+    part->initTime = timer.GetMilliseconds();
+
+    SolveVelocities(solverData, part->jointOrderBegin, part->jointOrderEnd, part->contacts);
+    part->velocityTime = timer.GetMilliseconds() - part->initTime;
+
+    IntegratePositions(bodyBegin, bodyEnd, m_step.dt);
+    SolvePositions(solverData, part->islandBegin, part->islandEnd, part->jointOrderBegin,
+                   part->jointOrderEnd, part->contacts);
+    StoreBodies(bodyBegin, bodyEnd, true);
+}
+
+void ktIsland::StoreStatics()
+{
+    // Slot by slot in order, as the serial store writes them.
     for (int i = 0; i < m_bodyCount; ++i)
     {
         if (m_bodies[i]->GetType() == kt_staticBody)
@@ -493,12 +505,6 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
             StoreBodies(i, i + 1);
         }
     }
-    profile->solvePosition += timer.GetMilliseconds() - velocityEnd;
-
-    m_allocator->Free(jointOrder);
-    m_allocator->Free(islandPart);
-    m_allocator->Free(contactParts);
-    m_allocator->Free(parts);
 }
 
 void ktIsland::IntegrateVelocities(const ktIslandRange& range)

@@ -11,6 +11,8 @@
 #include "ktBody.h"
 #include "ktTimeStep.h"
 
+#include <cstdint>
+
 class ktContact;
 class ktContactListener;
 class ktContactSolver;
@@ -146,7 +148,8 @@ private:
         int islandBegin, islandEnd;
         int jointOrderBegin, jointOrderEnd;
         ktContactSolverPart* contacts;
-        int slotCount; ///< one past the highest body slot of the constraints it set up
+        float initTime;     ///< set-up and ordering (ms)
+        float velocityTime; ///< velocity iterations and the impulses' store (ms)
     };
 
     /// The static bodies among the island's bodies.
@@ -179,8 +182,17 @@ private:
                         int jointOrderBegin, int jointOrderEnd,
                         const ktContactSolverPart* contacts);
 
-    /// SolveStep's solve on the task system; `parts` has room for partCapacity parts.
+    /// SolveStep's solve on the task system: the islands cut into parts, each part set up,
+    /// ordered and solved by one worker.
     void SolveParts(ktProfile* profile, const ktSolverData& solverData, ktTaskSystem* tasks);
+
+    /// One part of SolveParts, from its deferred set-up to the store of its moving bodies;
+    /// `slotState` is shared by the parts (each uses its own slots), `scratch` is the part's own
+    /// (room for twice its contacts, plus one).
+    void SolvePart(Part* part, const ktSolverData& solverData, uint64_t* slotState, int* scratch);
+
+    /// Stores the static bodies' slots, which parts solved at once skip.
+    void StoreStatics();
 
     /// Cuts the islands into at most `capacity` parts of similar work; returns their number.
     int CutParts(Part* parts, ktContactSolverPart* contactParts, int capacity) const;

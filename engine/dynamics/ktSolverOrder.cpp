@@ -13,6 +13,20 @@ ktSolverOrder::ktSolverOrder(int slotCount, int capacity, ktStackAllocator* allo
     Restart(slotCount);
 }
 
+ktSolverOrder::ktSolverOrder(uint64_t* slotState, int slotBegin, int slotEnd, int* levels,
+                             ktConstraintOrder kind)
+{
+    m_allocator = nullptr;
+    m_kind = kind;
+    m_slotState = slotState;
+    m_level = levels;
+    for (int i = slotBegin; i < slotEnd; ++i)
+    {
+        m_slotState[i] = 0;
+    }
+    Restart(0);
+}
+
 void ktSolverOrder::Restart(int slotCount)
 {
     for (int i = 0; i < slotCount; ++i)
@@ -27,8 +41,11 @@ void ktSolverOrder::Restart(int slotCount)
 
 ktSolverOrder::~ktSolverOrder()
 {
-    m_allocator->Free(m_level);
-    m_allocator->Free(m_slotState);
+    if (m_allocator != nullptr)
+    {
+        m_allocator->Free(m_level);
+        m_allocator->Free(m_slotState);
+    }
 }
 
 void ktSolverOrder::Add(int slotA, int slotB)
@@ -110,8 +127,14 @@ void ktSolverOrder::AddBarrier()
 
 void ktSolverOrder::Write(int* order, int* levels) const
 {
-    // A stable counting sort by level: first the start of each level, then the placement.
     int* start = m_allocator->AllocateArray<int>(m_levelCount + 1);
+    Write(order, levels, start);
+    m_allocator->Free(start);
+}
+
+void ktSolverOrder::Write(int* order, int* levels, int* start) const
+{
+    // A stable counting sort by level: first the start of each level, then the placement.
     for (int l = 0; l <= m_levelCount; ++l)
     {
         start[l] = 0;
@@ -136,5 +159,4 @@ void ktSolverOrder::Write(int* order, int* levels) const
             levels[k] = m_level[i];
         }
     }
-    m_allocator->Free(start);
 }

@@ -48,6 +48,13 @@ public:
     /// Room for `capacity` constraints on body slots [0, slotCount).
     ktSolverOrder(int slotCount, int capacity, ktStackAllocator* allocator,
                   ktConstraintOrder kind = kt_islandOrder);
+
+    /// Over the caller's arrays, allocating nothing: `slotState` for body slots
+    /// [slotBegin, slotEnd) (other entries are left alone, so orders over disjoint slot ranges
+    /// may share one array and run on different threads at once), and `levels` with room for
+    /// every constraint.
+    ktSolverOrder(uint64_t* slotState, int slotBegin, int slotEnd, int* levels,
+                  ktConstraintOrder kind);
     ~ktSolverOrder();
 
     ktSolverOrder(const ktSolverOrder&) = delete;
@@ -70,6 +77,9 @@ public:
     /// levels is not null, the level of each of them (levels grow along the order; constraints of
     /// one level share no moving body).
     void Write(int* order, int* levels = nullptr) const;
+
+    /// Write with the caller's scratch: `start` has room for GetLevelCount() + 1 entries.
+    void Write(int* order, int* levels, int* start) const;
 
     /// The number of levels given so far.
     int GetLevelCount() const { return m_levelCount; }

@@ -420,31 +420,46 @@ void ktUnpackVelocities(const int* plan, int planCount, const ktVelocityBlock* b
 }
 } // namespace
 
-void ktContactSolver::Order(bool planPositions)
+void ktContactSolver::Order()
 {
-    // A body without inverse mass or inertia keeps its state through every constraint on it, so
-    // it orders nothing: a shared ground does not serialise the contacts standing on it.
     ktSolverOrder order(m_slotCount, m_count, m_allocator, m_step.constraintOrder);
-    for (int i = 0; i < m_count; ++i)
-    {
-        const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
-        bool movesA = vc->invMassA > 0.0f || vc->invIA > 0.0f;
-        bool movesB = vc->invMassB > 0.0f || vc->invIB > 0.0f;
-        order.Add(movesA ? vc->indexA : -1, movesB ? vc->indexB : -1);
-    }
-
+    AddToOrder(&order, 0, m_count);
     order.Write(m_order, m_levels);
     m_planCount = -1;
-    if (planPositions == false)
-    {
-        m_positionPlanCount = -1;
-        return;
-    }
 
     // Position constraints keep their point counts.
     m_positionPlanCount =
         ktPlanPass(m_order, m_levels, m_count, ktPositionLanes{m_positionConstraints},
                    m_positionPlan, m_positionGroups);
+}
+
+void ktContactSolver::AddToOrder(ktSolverOrder* order, int begin, int end) const
+{
+    // A body without inverse mass or inertia keeps its state through every constraint on it, so
+    // it orders nothing: a shared ground does not serialise the contacts standing on it.
+    for (int i = begin; i < end; ++i)
+    {
+        const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+        bool movesA = vc->invMassA > 0.0f || vc->invIA > 0.0f;
+        bool movesB = vc->invMassB > 0.0f || vc->invIB > 0.0f;
+        order->Add(movesA ? vc->indexA : -1, movesB ? vc->indexB : -1);
+    }
+}
+
+void ktContactSolver::OrderPart(ktContactSolverPart* part, int slotBegin, int slotEnd,
+                                uint64_t* slotState, int* scratch)
+{
+    int begin = part->begin;
+    int count = part->end - begin;
+    ktSolverOrder order(slotState, slotBegin, slotEnd, scratch, m_step.constraintOrder);
+    AddToOrder(&order, begin, part->end);
+    order.Write(m_order + begin, m_levels + begin, scratch + count);
+    for (int k = begin; k < part->end; ++k)
+    {
+        m_order[k] += begin;
+    }
+    part->planCount = -1;
+    part->positionPlanCount = -1;
 }
 
 void ktContactSolver::Clear()
@@ -461,53 +476,6 @@ void ktContactSolver::BuildPlan()
     m_planCount = ktPlanVelocities(m_order, m_levels, m_count, m_velocityConstraints, m_plan,
                                    m_groups, m_velocityBlocks);
 }
-
-void ktContactSolver::SplitOrder(ktContactSolverPart* parts, int partCount)
-{
-    int* order = m_allocator->AllocateArray<int>(m_count);
-    int* levels = m_allocator->AllocateArray<int>(m_count);
-    int* fill = m_allocator->AllocateArray<int>(partCount);
-    for (int p = 0; p < partCount; ++p)
-    {
-        fill[p] = parts[p].begin;
-        parts[p].planCount = -1;
-        parts[p].positionPlanCount = -1;
-    }
-
-    // A stable distribution by part: each part's entries keep the order's sequence and so its
-    // levels, which only grow along it.
-    for (int k = 0; k < m_count; ++k)
-    {
-        int i = m_order[k];
-        int lo = 0;
-        int hi = partCount - 1;
-        while (lo < hi)
-        {
-            int mid = (lo + hi) / 2;
-            if (i < parts[mid].end)
-            {
-                hi = mid;
-            }
-            else
-            {
-                lo = mid + 1;
-            }
-        }
-        order[fill[lo]] = i;
-        levels[fill[lo]] = m_levels[k];
-        ++fill[lo];
-    }
-    for (int k = 0; k < m_count; ++k)
-    {
-        m_order[k] = order[k];
-        m_levels[k] = levels[k];
-    }
-
-    m_allocator->Free(fill);
-    m_allocator->Free(levels);
-    m_allocator->Free(order);
-}
-
 // -------------------------------------------------------------------------- velocity constraints
 
 void ktContactSolver::InitializeVelocityConstraints(int begin, int end)

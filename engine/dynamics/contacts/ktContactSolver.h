@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class ktContact;
+class ktSolverOrder;
 class ktStackAllocator;
 struct ktStaticSlots;
 struct ktVelocityBlock;
@@ -95,7 +96,7 @@ struct ktBodyRotation
 };
 
 /// A part of a solver's constraints for solving parts on different threads at once: the
-/// constraints [begin, end) of whole islands, whose visiting order and plans SplitOrder puts in
+/// constraints [begin, end) of whole islands, whose visiting order and plans OrderPart puts in
 /// the same range of the solver's order and plan arrays.
 struct ktContactSolverPart
 {
@@ -155,8 +156,7 @@ public:
     void SetCount(int count, int slotCount);
 
     /// Builds the visiting order of the passes; after the last AddContacts, before the passes.
-    /// Without planPositions the position plan is left to the parts of SplitOrder.
-    void Order(bool planPositions = true);
+    void Order();
 
     /// Forgets every constraint, for constraints of other islands on the same body slots.
     void Clear();
@@ -184,14 +184,17 @@ public:
     /// Writes the accumulated impulses back into the contacts' manifolds.
     void StoreImpulses();
 
-    /// Splits the visiting order, after Order, into parts of consecutive constraints (each part's
-    /// begin and end set, in ascending order, each of whole islands): every part's entries keep
-    /// their order and levels and move to the part's range, where its plans are built later. A
-    /// part's constraints share no body with another's, so parts may then be solved on different
-    /// threads at once, and each gets the bits the whole solver would give it.
-    void SplitOrder(ktContactSolverPart* parts, int partCount);
+    /// Orders a part, in place of Order for the whole solver: the written constraints [begin, end)
+    /// of whole islands, on body slots [slotBegin, slotEnd), as Order orders them, into the same
+    /// range of the visiting order, where its plans are built at its first velocity pass. Each
+    /// body meets its constraints in the sequence Order gives, so the part gets the bits the whole
+    /// solver would give it. Touches nothing outside the part (slotState only in the slot range),
+    /// so parts may be ordered and solved on different threads at once. `scratch` has room for
+    /// 2 (end - begin) + 1 entries.
+    void OrderPart(ktContactSolverPart* part, int slotBegin, int slotEnd, uint64_t* slotState,
+                   int* scratch);
 
-    /// The velocity pass, the impulses' store and the position pass of one part of SplitOrder.
+    /// The velocity pass, the impulses' store and the position pass of one part of OrderPart.
     void SolveVelocityConstraints(ktContactSolverPart* part);
     void StoreImpulses(const ktContactSolverPart& part);
     void SolvePositionConstraints(const ktContactSolverPart& part, const bool* solved,
@@ -218,6 +221,9 @@ public:
 
     /// Writes the constraints' impulses [begin, end) into their contacts' manifolds.
     void StoreManifoldImpulses(int begin, int end);
+
+    /// Adds constraints [begin, end) to an order, in sequence.
+    void AddToOrder(ktSolverOrder* order, int begin, int end) const;
 
     /// Fills m_plan and m_velocityBlocks from m_order, m_levels and the constraints.
     void BuildPlan();
