@@ -9,6 +9,8 @@
 #include "../foundation/ktStackAllocator.h"
 #include "../foundation/ktTimer.h"
 #include "../joints/ktJoint.h"
+#include "../joints/ktJointPositionPass.h"
+#include "../joints/ktJointVelocityPass.h"
 #include "../tasks/ktTaskSystem.h"
 #include "contacts/ktContact.h"
 #include "contacts/ktContactSolver.h"
@@ -46,7 +48,15 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_ranges = allocator->AllocateArray<ktIslandRange>(islandCapacity);
     m_minSeparations = allocator->AllocateArray<float>(islandCapacity);
     m_jointIslands = allocator->AllocateArray<int>(jointCapacity);
-    m_jointOrder = allocator->AllocateArray<int>(jointCapacity);
+    // The joints' visiting order, the joint passes' plan and their lanes share one block, since
+    // the allocator keeps only so many blocks outstanding. Both int arrays are whole multiples
+    // of 16 bytes, so the lanes after them stay aligned.
+    const int orderInts = (jointCapacity + 3) / 4 * 4;
+    const int laneInts =
+        (jointCapacity / 4 + 1) * static_cast<int>(sizeof(ktRevoluteJointLanes) / sizeof(int));
+    m_jointOrder = allocator->AllocateArray<int>(2 * orderInts + laneInts);
+    m_jointPlan = m_jointOrder + orderInts;
+    m_jointLanes = reinterpret_cast<ktRevoluteJointLanes*>(m_jointPlan + orderInts);
     m_solved = allocator->AllocateArray<bool>(islandCapacity);
     m_jointsOkay = allocator->AllocateArray<bool>(islandCapacity);
     m_initialised = allocator->AllocateArray<bool>(islandCapacity);
@@ -281,12 +291,13 @@ void ktIsland::ReportAndSleep(const bool* allowSleep)
 void ktIsland::SolveVelocities(const ktSolverData& solverData, int jointOrderBegin,
                                int jointOrderEnd, ktContactSolverPart* contacts)
 {
+    // A part's plan and lanes lie within its share of the order, so parts never meet there.
+    ktJointVelocityPass joints(m_joints, m_jointOrder + jointOrderBegin,
+                               jointOrderEnd - jointOrderBegin, m_jointPlan + jointOrderBegin,
+                               m_jointLanes + jointOrderBegin / 4);
     for (int i = 0; i < m_step.velocityIterations; ++i)
     {
-        for (int k = jointOrderBegin; k < jointOrderEnd; ++k)
-        {
-            m_joints[m_jointOrder[k]]->SolveVelocityConstraints(solverData);
-        }
+        joints.Solve(solverData);
 
         if (contacts)
         {
@@ -299,6 +310,7 @@ void ktIsland::SolveVelocities(const ktSolverData& solverData, int jointOrderBeg
     }
 
     // Kept for warm starting the next step and for PostSolve.
+    joints.Finish();
     if (contacts)
     {
         m_contactSolver->StoreImpulses(*contacts);
@@ -318,6 +330,10 @@ void ktIsland::SolvePositions(const ktSolverData& solverData, int islandBegin, i
         m_solved[r] = false;
     }
 
+    // The plan may take the velocity pass's: that pass is over.
+    ktJointPositionPass joints(m_joints, m_jointOrder + jointOrderBegin,
+                               jointOrderEnd - jointOrderBegin, m_jointPlan + jointOrderBegin,
+                               m_jointLanes + jointOrderBegin / 4);
     int unsolved = islandEnd - islandBegin;
     for (int i = 0; i < m_step.positionIterations && unsolved > 0; ++i)
     {
@@ -338,17 +354,7 @@ void ktIsland::SolvePositions(const ktSolverData& solverData, int islandBegin, i
 
         // Every joint of an unsolved island is corrected in every iteration, whatever the others
         // report.
-        for (int k = jointOrderBegin; k < jointOrderEnd; ++k)
-        {
-            int j = m_jointOrder[k];
-            int island = m_jointIslands[j];
-            if (m_solved[island])
-            {
-                continue;
-            }
-            bool jointOkay = m_joints[j]->SolvePositionConstraints(solverData);
-            m_jointsOkay[island] = m_jointsOkay[island] && jointOkay;
-        }
+        joints.Solve(solverData, m_jointIslands, m_solved, m_jointsOkay);
 
         for (int r = islandBegin; r < islandEnd; ++r)
         {

@@ -23,6 +23,7 @@ class ktTaskSystem;
 struct ktContactSolverPart;
 struct ktContactVelocityConstraint;
 struct ktStaticSlots;
+union ktRevoluteJointLanes;
 
 /// Where one island of a discrete step lies in the record's arrays.
 struct ktIslandRange
@@ -134,6 +135,8 @@ public:
     bool* m_initialised; ///< per island, whether it is set up; false only while deferred
     bool m_defer;        ///< whether islands that can wait are set up in SolveStep
     int m_slotCount;     ///< one past the highest body slot of the constraints set up so far
+    int* m_jointPlan;    ///< the joint passes' plan of m_jointOrder (see ktPlanJointLanes)
+    ktRevoluteJointLanes* m_jointLanes; ///< the joint passes' lanes, a quarter of the joints
 
     ktTimeStep m_step;
     const ktVec2* m_gravity;

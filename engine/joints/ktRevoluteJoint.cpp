@@ -1,4 +1,4 @@
-// Sections: definition - queries and setters - solver - dump.
+// Sections: definition - queries and setters - solver - lanes - dump.
 //
 // Point constraint:   C = pB - pA,  Cdot = vB + wB x rB - vA - wA x rA.
 // Angle constraint:   C = aB - aA - referenceAngle,  Cdot = wB - wA.
@@ -8,6 +8,7 @@
 
 #include "../dynamics/ktBody.h"
 #include "../dynamics/ktTimeStep.h"
+#include "ktRevoluteJointFour.h"
 
 // ------------------------------------------------------------------------------------ definition
 
@@ -200,10 +201,8 @@ void ktRevoluteJoint::SolveVelocityConstraints(const ktSolverData& data)
     auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
         LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
-    bool fixedRotation = (iA + iB == 0.0f);
-
     // The motor goes first: the point and limit rows, solved after it, take precedence.
-    if (m_enableMotor && m_limitState != e_equalLimits && fixedRotation == false)
+    if (MotorActs())
     {
         float Cdot = wB - wA - m_motorSpeed;
         float impulse = -m_motorMass * Cdot;
@@ -216,7 +215,7 @@ void ktRevoluteJoint::SolveVelocityConstraints(const ktSolverData& data)
         wB += iB * impulse;
     }
 
-    if (m_enableLimit && m_limitState != e_inactiveLimit && fixedRotation == false)
+    if (LimitActs())
     {
         ktVec2 Cdot1 = vB + ktCross(wB, m_rB) - vA - ktCross(wA, m_rA);
         float Cdot2 = wB - wA;
@@ -344,6 +343,58 @@ bool ktRevoluteJoint::SolvePositionConstraints(const ktSolverData& data)
     StoreBodies(data.positions, m_indexA, m_indexB, {cA, aA}, {cB, aB});
 
     return positionError <= kt_linearSlop && angularError <= kt_angularSlop;
+}
+
+// ----------------------------------------------------------------------------------------- lanes
+
+void ktRevoluteJoint::LoadLane(ktRevoluteJointFour* four, int lane) const
+{
+    four->mA[lane] = m_invMassA;
+    four->mB[lane] = m_invMassB;
+    four->iA[lane] = m_invIA;
+    four->iB[lane] = m_invIB;
+    four->rAx[lane] = m_rA.x;
+    four->rAy[lane] = m_rA.y;
+    four->rBx[lane] = m_rB.x;
+    four->rBy[lane] = m_rB.y;
+    // The determinant and its inverse as ktMat33::Solve22 forms them in every iteration.
+    float a11 = m_mass.col1.x, a12 = m_mass.col2.x, a21 = m_mass.col1.y, a22 = m_mass.col2.y;
+    float det = a11 * a22 - a12 * a21;
+    if (det != 0.0f)
+    {
+        det = 1.0f / det;
+    }
+    four->k11[lane] = a11;
+    four->k12[lane] = a12;
+    four->k21[lane] = a21;
+    four->k22[lane] = a22;
+    four->invDet[lane] = det;
+    four->impulseX[lane] = m_impulse.x;
+    four->impulseY[lane] = m_impulse.y;
+    four->indexA[lane] = m_indexA;
+    four->indexB[lane] = m_indexB;
+}
+
+void ktRevoluteJoint::LoadPositionLane(ktRevoluteJointPositionFour* four, int lane) const
+{
+    four->mA[lane] = m_invMassA;
+    four->mB[lane] = m_invMassB;
+    four->iA[lane] = m_invIA;
+    four->iB[lane] = m_invIB;
+    ktVec2 lA = m_localAnchorA - m_localCenterA;
+    ktVec2 lB = m_localAnchorB - m_localCenterB;
+    four->lAx[lane] = lA.x;
+    four->lAy[lane] = lA.y;
+    four->lBx[lane] = lB.x;
+    four->lBy[lane] = lB.y;
+    four->indexA[lane] = m_indexA;
+    four->indexB[lane] = m_indexB;
+}
+
+void ktRevoluteJoint::StoreLane(const ktRevoluteJointFour& four, int lane)
+{
+    m_impulse.x = four.impulseX[lane];
+    m_impulse.y = four.impulseY[lane];
 }
 
 // ------------------------------------------------------------------------------------------ dump

@@ -5,6 +5,9 @@
 
 #include "ktJoint.h"
 
+struct ktRevoluteJointFour;
+struct ktRevoluteJointPositionFour;
+
 /// Definition of a revolute joint. The joint angle is body B's angle minus body A's angle minus
 /// the reference angle; it is positive counter-clockwise.
 struct ktRevoluteJointDef : public ktJointDef
@@ -97,8 +100,32 @@ public:
     void SolveVelocityConstraints(const ktSolverData& data) override;
     bool SolvePositionConstraints(const ktSolverData& data) override;
 
+    /// Whether only the point rows act in this step's velocity iterations (the motor is off and
+    /// the limit not engaged, or the bodies cannot rotate): then the joint may be solved in a lane
+    /// of ktRevoluteJointFour. Valid after InitVelocityConstraints.
+    bool HoldsPointOnly() const { return !MotorActs() && !LimitActs(); }
+    /// Whether only the point is corrected in this step's position iterations (the limit is not
+    /// engaged, or the bodies cannot rotate). Valid after InitVelocityConstraints.
+    bool CorrectsPointOnly() const { return !LimitActs(); }
+    /// Copies what the position correction reads into lane `lane` of `four`.
+    void LoadPositionLane(ktRevoluteJointPositionFour* four, int lane) const;
+    /// Copies what the point rows' iterations read into lane `lane` of `four`.
+    void LoadLane(ktRevoluteJointFour* four, int lane) const;
+    /// Takes back the point impulse accumulated in lane `lane` of `four`.
+    void StoreLane(const ktRevoluteJointFour& four, int lane);
+
 protected:
     friend class ktGearJoint;
+    // Whether the motor row and the limit row act in the velocity iterations.
+    bool MotorActs() const
+    {
+        return m_enableMotor && m_limitState != e_equalLimits && m_invIA + m_invIB != 0.0f;
+    }
+    bool LimitActs() const
+    {
+        return m_enableLimit && m_limitState != e_inactiveLimit && m_invIA + m_invIB != 0.0f;
+    }
+
     friend struct ktSnapshotFields;
 
     ktVec2 m_localAnchorA;

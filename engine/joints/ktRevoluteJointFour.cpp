@@ -1,0 +1,182 @@
+#include "ktRevoluteJointFour.h"
+
+#if KT_REVOLUTE_JOINT_FOUR
+
+#include "../foundation/ktSettings.h"
+#include "../foundation/ktTrig.h"
+
+#include <emmintrin.h>
+
+namespace
+{
+
+// A body's velocity components in the four lanes.
+struct Velocities
+{
+    __m128 vx, vy, w;
+};
+
+Velocities Gather(const ktVelocity* velocities, const int index[4])
+{
+    const ktVelocity& a = velocities[index[0]];
+    const ktVelocity& b = velocities[index[1]];
+    const ktVelocity& c = velocities[index[2]];
+    const ktVelocity& d = velocities[index[3]];
+    return {_mm_setr_ps(a.v.x, b.v.x, c.v.x, d.v.x), _mm_setr_ps(a.v.y, b.v.y, c.v.y, d.v.y),
+            _mm_setr_ps(a.w, b.w, c.w, d.w)};
+}
+
+void Scatter(const Velocities& lanes, ktVelocity* velocities, const int index[4])
+{
+    alignas(16) float vx[4], vy[4], w[4];
+    _mm_store_ps(vx, lanes.vx);
+    _mm_store_ps(vy, lanes.vy);
+    _mm_store_ps(w, lanes.w);
+    for (int l = 0; l < 4; ++l)
+    {
+        ktVelocity& out = velocities[index[l]];
+        out.v.x = vx[l];
+        out.v.y = vy[l];
+        out.w = w[l];
+    }
+}
+
+// A body's pose components in the four lanes, and the sine and cosine of its angle.
+struct Poses
+{
+    __m128 cx, cy, a, s, c;
+};
+
+Poses GatherPoses(const ktPosition* positions, const int index[4])
+{
+    alignas(16) float cx[4], cy[4], a[4], s[4], c[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        const ktPosition& p = positions[index[l]];
+        cx[l] = p.c.x;
+        cy[l] = p.c.y;
+        a[l] = p.a;
+        ktSinCos(p.a, s + l, c + l);
+    }
+    return {_mm_load_ps(cx), _mm_load_ps(cy), _mm_load_ps(a), _mm_load_ps(s), _mm_load_ps(c)};
+}
+
+void ScatterPoses(const Poses& lanes, const bool skip[4], ktPosition* positions, const int index[4])
+{
+    alignas(16) float cx[4], cy[4], a[4];
+    _mm_store_ps(cx, lanes.cx);
+    _mm_store_ps(cy, lanes.cy);
+    _mm_store_ps(a, lanes.a);
+    for (int l = 0; l < 4; ++l)
+    {
+        if (!skip[l])
+        {
+            ktPosition& out = positions[index[l]];
+            out.c.x = cx[l];
+            out.c.y = cy[l];
+            out.a = a[l];
+        }
+    }
+}
+
+} // namespace
+
+void ktSolveVelocityFour(ktRevoluteJointFour* four, ktVelocity* velocities)
+{
+    Velocities A = Gather(velocities, four->indexA);
+    Velocities B = Gather(velocities, four->indexB);
+    const __m128 rAx = _mm_load_ps(four->rAx), rAy = _mm_load_ps(four->rAy);
+    const __m128 rBx = _mm_load_ps(four->rBx), rBy = _mm_load_ps(four->rBy);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+
+    // Cdot = vB + cross(wB, rB) - vA - cross(wA, rA), cross(w, r) = (-w r.y, w r.x).
+    const __m128 cdotX =
+        _mm_sub_ps(_mm_sub_ps(_mm_add_ps(B.vx, _mm_mul_ps(_mm_xor_ps(B.w, sign), rBy)), A.vx),
+                   _mm_mul_ps(_mm_xor_ps(A.w, sign), rAy));
+    const __m128 cdotY =
+        _mm_sub_ps(_mm_sub_ps(_mm_add_ps(B.vy, _mm_mul_ps(B.w, rBx)), A.vy), _mm_mul_ps(A.w, rAx));
+
+    // impulse = K^-1 (-Cdot), as the 2x2 solve of the scalar joint forms it.
+    const __m128 bx = _mm_xor_ps(cdotX, sign), by = _mm_xor_ps(cdotY, sign);
+    const __m128 invDet = _mm_load_ps(four->invDet);
+    const __m128 k11 = _mm_load_ps(four->k11), k12 = _mm_load_ps(four->k12);
+    const __m128 k21 = _mm_load_ps(four->k21), k22 = _mm_load_ps(four->k22);
+    const __m128 ix = _mm_mul_ps(invDet, _mm_sub_ps(_mm_mul_ps(k22, bx), _mm_mul_ps(k12, by)));
+    const __m128 iy = _mm_mul_ps(invDet, _mm_sub_ps(_mm_mul_ps(k11, by), _mm_mul_ps(k21, bx)));
+    _mm_store_ps(four->impulseX, _mm_add_ps(_mm_load_ps(four->impulseX), ix));
+    _mm_store_ps(four->impulseY, _mm_add_ps(_mm_load_ps(four->impulseY), iy));
+
+    // vA -= mA P, wA -= iA cross(rA, P); vB += mB P, wB += iB cross(rB, P).
+    const __m128 mA = _mm_load_ps(four->mA), iA = _mm_load_ps(four->iA);
+    const __m128 mB = _mm_load_ps(four->mB), iB = _mm_load_ps(four->iB);
+    A.vx = _mm_sub_ps(A.vx, _mm_mul_ps(mA, ix));
+    A.vy = _mm_sub_ps(A.vy, _mm_mul_ps(mA, iy));
+    A.w = _mm_sub_ps(A.w, _mm_mul_ps(iA, _mm_sub_ps(_mm_mul_ps(rAx, iy), _mm_mul_ps(rAy, ix))));
+    B.vx = _mm_add_ps(B.vx, _mm_mul_ps(mB, ix));
+    B.vy = _mm_add_ps(B.vy, _mm_mul_ps(mB, iy));
+    B.w = _mm_add_ps(B.w, _mm_mul_ps(iB, _mm_sub_ps(_mm_mul_ps(rBx, iy), _mm_mul_ps(rBy, ix))));
+
+    Scatter(A, velocities, four->indexA);
+    Scatter(B, velocities, four->indexB);
+}
+
+void ktSolvePositionFour(const ktRevoluteJointPositionFour& four, const bool skip[4],
+                         ktPosition* positions, bool okay[4])
+{
+    Poses A = GatherPoses(positions, four.indexA);
+    Poses B = GatherPoses(positions, four.indexB);
+    const __m128 lAx = _mm_load_ps(four.lAx), lAy = _mm_load_ps(four.lAy);
+    const __m128 lBx = _mm_load_ps(four.lBx), lBy = _mm_load_ps(four.lBy);
+    const __m128 mA = _mm_load_ps(four.mA), iA = _mm_load_ps(four.iA);
+    const __m128 mB = _mm_load_ps(four.mB), iB = _mm_load_ps(four.iB);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+
+    // r = q l, q l = (c l.x - s l.y, s l.x + c l.y).
+    const __m128 rAx = _mm_sub_ps(_mm_mul_ps(A.c, lAx), _mm_mul_ps(A.s, lAy));
+    const __m128 rAy = _mm_add_ps(_mm_mul_ps(A.s, lAx), _mm_mul_ps(A.c, lAy));
+    const __m128 rBx = _mm_sub_ps(_mm_mul_ps(B.c, lBx), _mm_mul_ps(B.s, lBy));
+    const __m128 rBy = _mm_add_ps(_mm_mul_ps(B.s, lBx), _mm_mul_ps(B.c, lBy));
+
+    // C = cB + rB - cA - rA and its length.
+    const __m128 Cx = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(B.cx, rBx), A.cx), rAx);
+    const __m128 Cy = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(B.cy, rBy), A.cy), rAy);
+    const __m128 error = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(Cx, Cx), _mm_mul_ps(Cy, Cy)));
+
+    // K as ktJoint::PointMass22 forms it, and its inverse as ktMat22::GetInverse does.
+    const __m128 m = _mm_add_ps(mA, mB);
+    const __m128 k11 = _mm_add_ps(_mm_add_ps(m, _mm_mul_ps(iA, _mm_mul_ps(rAy, rAy))),
+                                  _mm_mul_ps(iB, _mm_mul_ps(rBy, rBy)));
+    const __m128 k12 = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(_mm_xor_ps(iA, sign), rAx), rAy),
+                                  _mm_mul_ps(_mm_mul_ps(iB, rBx), rBy));
+    const __m128 k22 = _mm_add_ps(_mm_add_ps(m, _mm_mul_ps(iA, _mm_mul_ps(rAx, rAx))),
+                                  _mm_mul_ps(iB, _mm_mul_ps(rBx, rBx)));
+    __m128 det = _mm_sub_ps(_mm_mul_ps(k11, k22), _mm_mul_ps(k12, k12));
+    const __m128 nonZero = _mm_cmpneq_ps(det, _mm_setzero_ps());
+    det = _mm_or_ps(_mm_and_ps(nonZero, _mm_div_ps(_mm_set1_ps(1.0f), det)),
+                    _mm_andnot_ps(nonZero, det));
+    const __m128 negDet = _mm_xor_ps(det, sign);
+    const __m128 inv11 = _mm_mul_ps(det, k22), inv12 = _mm_mul_ps(negDet, k12);
+    const __m128 inv21 = _mm_mul_ps(negDet, k12), inv22 = _mm_mul_ps(det, k11);
+
+    // impulse = -K^-1 C.
+    const __m128 ix = _mm_xor_ps(_mm_add_ps(_mm_mul_ps(inv11, Cx), _mm_mul_ps(inv12, Cy)), sign);
+    const __m128 iy = _mm_xor_ps(_mm_add_ps(_mm_mul_ps(inv21, Cx), _mm_mul_ps(inv22, Cy)), sign);
+
+    A.cx = _mm_sub_ps(A.cx, _mm_mul_ps(mA, ix));
+    A.cy = _mm_sub_ps(A.cy, _mm_mul_ps(mA, iy));
+    A.a = _mm_sub_ps(A.a, _mm_mul_ps(iA, _mm_sub_ps(_mm_mul_ps(rAx, iy), _mm_mul_ps(rAy, ix))));
+    B.cx = _mm_add_ps(B.cx, _mm_mul_ps(mB, ix));
+    B.cy = _mm_add_ps(B.cy, _mm_mul_ps(mB, iy));
+    B.a = _mm_add_ps(B.a, _mm_mul_ps(iB, _mm_sub_ps(_mm_mul_ps(rBx, iy), _mm_mul_ps(rBy, ix))));
+
+    ScatterPoses(A, skip, positions, four.indexA);
+    ScatterPoses(B, skip, positions, four.indexB);
+
+    const int within = _mm_movemask_ps(_mm_cmple_ps(error, _mm_set1_ps(kt_linearSlop)));
+    for (int l = 0; l < 4; ++l)
+    {
+        okay[l] = ((within >> l) & 1) != 0;
+    }
+}
+
+#endif
