@@ -184,7 +184,9 @@ template <typename T> void ktBroadPhase::UpdatePairs(T* callback)
 
 template <typename T> void ktBroadPhase::UpdatePairs(T* callback, ktTaskSystem* tasks)
 {
-    if (tasks == nullptr)
+    // Fewer moved proxies than two ranges of queries are not worth the buffers' merge.
+    constexpr int queryRange = 256;
+    if (tasks == nullptr || m_moveCount < 2 * queryRange)
     {
         UpdatePairs(callback);
         return;
@@ -198,7 +200,7 @@ template <typename T> void ktBroadPhase::UpdatePairs(T* callback, ktTaskSystem* 
     }
     auto collect = [this](int begin, int end, int worker)
     { CollectPairs(m_collectors + worker, begin, end); };
-    ktParallelFor(tasks, m_moveCount, 64, collect);
+    ktParallelFor(tasks, m_moveCount, queryRange, collect);
 
     // The sort below puts the pairs in one order whatever buffer and place each came from.
     m_pairCount = 0;

@@ -11,6 +11,13 @@
 // -------------------------------------------------------------------------------------- defaults
 
 ktContactFilter kt_defaultFilter;
+
+namespace
+{
+// The contacts of one range of the parallel narrow phase: enough that a range outweighs its hand
+// over to a worker even when the contacts are circles.
+constexpr int kt_collideRange = 1024;
+} // namespace
 ktContactListener kt_defaultListener;
 
 ktContactManager::ktContactManager()
@@ -194,8 +201,9 @@ void ktContactManager::CollideOne(ktContact* c, Precomputed precomputed,
 
 void ktContactManager::Collide(ktTaskSystem* tasks, ktStackAllocator* allocator)
 {
+    // Fewer contacts than two workers' ranges are not worth the gathering.
     int count = m_contactCount;
-    if (tasks == nullptr || count == 0)
+    if (tasks == nullptr || count < 2 * kt_collideRange)
     {
         Collide();
         return;
@@ -259,7 +267,7 @@ void ktContactManager::Collide(ktTaskSystem* tasks, ktStackAllocator* allocator)
             precomputed[i] = Precomputed::e_update;
         }
     };
-    ktParallelFor(tasks, count, 256, compute);
+    ktParallelFor(tasks, count, kt_collideRange, compute);
 
     // The serial walk, in list order: a contact destroyed here is never touched again, and the
     // listener sees the events in the order of the serial step.

@@ -235,7 +235,7 @@ void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSyste
     solverData.positions = m_positions;
     solverData.velocities = m_velocities;
 
-    if (tasks != nullptr && m_islandCount > 1)
+    if (tasks != nullptr && m_islandCount > 1 && IsShareable())
     {
         SolveParts(profile, solverData, tasks);
         ReportAndSleep(allowSleep);
@@ -368,16 +368,31 @@ void ktIsland::SolvePositions(const ktSolverData& solverData, int islandBegin, i
     }
 }
 
-int ktIsland::CutParts(Part* parts, ktContactSolverPart* contactParts, int capacity) const
+long ktIsland::IslandWork(int r) const
 {
     // The work of an island grows with its constraints, which the iterations visit many times,
     // and a little with its bodies, which are integrated and stored once.
-    auto work = [this](int r)
+    const ktIslandRange& range = m_ranges[r];
+    return 8L * (range.contactEnd - range.contactBegin + range.jointEnd - range.jointBegin) +
+           (range.bodyEnd - range.bodyBegin);
+}
+
+bool ktIsland::IsShareable() const
+{
+    long total = 0;
+    long widest = 0;
+    for (int r = 0; r < m_islandCount; ++r)
     {
-        const ktIslandRange& range = m_ranges[r];
-        return 8 * (range.contactEnd - range.contactBegin + range.jointEnd - range.jointBegin) +
-               (range.bodyEnd - range.bodyBegin);
-    };
+        long work = IslandWork(r);
+        total += work;
+        widest = ktMax(widest, work);
+    }
+    return total >= kt_minSharedWork && 4 * widest <= 3 * total;
+}
+
+int ktIsland::CutParts(Part* parts, ktContactSolverPart* contactParts, int capacity) const
+{
+    auto work = [this](int r) { return IslandWork(r); };
     long total = 0;
     for (int r = 0; r < m_islandCount; ++r)
     {

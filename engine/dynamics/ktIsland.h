@@ -25,6 +25,11 @@ struct ktContactVelocityConstraint;
 struct ktStaticSlots;
 union ktRevoluteJointLanes;
 
+/// The least work (IslandWork summed over the islands) that a solve shares among threads: below,
+/// handing the parts out costs more than solving them side by side saves (a 20-row pyramid, about
+/// 3,400, stays on the calling thread; four of them are shared).
+constexpr long kt_minSharedWork = 8192;
+
 /// Where one island of a discrete step lies in the record's arrays.
 struct ktIslandRange
 {
@@ -196,6 +201,13 @@ private:
 
     /// Stores the static bodies' slots, which parts solved at once skip.
     void StoreStatics();
+
+    /// The work of island r: eight visits per constraint (the iterations) and one per body.
+    long IslandWork(int r) const;
+
+    /// Whether the islands are worth solving in parts: enough work, and no island with more than
+    /// three quarters of it, which one worker would solve while the others wait.
+    bool IsShareable() const;
 
     /// Cuts the islands into at most `capacity` parts of similar work; returns their number.
     int CutParts(Part* parts, ktContactSolverPart* contactParts, int capacity) const;

@@ -667,8 +667,10 @@ void ktWorld::Solve(const ktTimeStep& step)
 
 void ktWorld::SynchronizeMovedFixtures(bool prepareTOI)
 {
+    // Fewer bodies than two ranges of boxes are not worth gathering for the workers.
+    constexpr int boxRange = 512;
     ktTaskSystem* tasks = StepTasks();
-    if (tasks == nullptr)
+    if (tasks == nullptr || m_bodyCount < 2 * boxRange)
     {
         // Only the simulated bodies moved.
         for (ktBody* b = m_bodyList; b; b = b->GetNext())
@@ -711,7 +713,7 @@ void ktWorld::SynchronizeMovedFixtures(bool prepareTOI)
             displacements[i] = moved[i]->ComputeFixtureBoxes();
         }
     };
-    ktParallelFor(tasks, count, 256, computeBoxes);
+    ktParallelFor(tasks, count, boxRange, computeBoxes);
     for (int i = 0; i < count; ++i)
     {
         moved[i]->MoveFixtureProxies(displacements[i]);

@@ -43,8 +43,9 @@ template <typename Body> void ktRunBody(int begin, int end, int worker, void* co
 } // namespace ktTaskDetail
 
 /// Runs body(begin, end, worker) over [0, count) on the task system and waits for it, or, without
-/// one, as one range on the calling thread with worker 0. The body is called by reference: nothing
-/// is copied or allocated.
+/// one or when the loop is shorter than two of its ranges, as one range on the calling thread with
+/// worker 0 (handing out less than two ranges' work costs more than it saves). The body is called
+/// by reference: nothing is copied or allocated.
 template <typename Body>
 void ktParallelFor(ktTaskSystem* tasks, int count, int minRange, Body& body)
 {
@@ -52,7 +53,7 @@ void ktParallelFor(ktTaskSystem* tasks, int count, int minRange, Body& body)
     {
         return;
     }
-    if (tasks == nullptr)
+    if (tasks == nullptr || count < 2 * minRange)
     {
         body(0, count, 0);
         return;

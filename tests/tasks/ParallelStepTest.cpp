@@ -112,19 +112,20 @@ std::unique_ptr<ktWorld> BuildStaticSlotsWorld()
     AddBox(world.get(), kt_dynamicBody, ktVec2(-40.0f + 0.75f * (posts - 1), 0.75f), 0.75f * posts,
            0.25f);
 
-    ktBody* ground = AddBox(world.get(), kt_staticBody, ktVec2(20.0f, -1.0f), 30.0f, 1.0f);
-    for (int stack = 0; stack < 6; ++stack)
+    // Enough stacks that the solve is shared among the workers (kt_minSharedWork).
+    ktBody* ground = AddBox(world.get(), kt_staticBody, ktVec2(150.0f, -1.0f), 160.0f, 1.0f);
+    for (int stack = 0; stack < 100; ++stack)
     {
-        for (int row = 0; row < 4; ++row)
+        for (int row = 0; row < 8; ++row)
         {
-            AddBox(world.get(), kt_dynamicBody, ktVec2(4.0f * stack, 0.5f + 1.02f * row), 0.5f,
+            AddBox(world.get(), kt_dynamicBody, ktVec2(3.0f * stack, 0.5f + 1.02f * row), 0.5f,
                    0.5f);
         }
     }
 
-    ktBody* link = AddBox(world.get(), kt_dynamicBody, ktVec2(40.0f, 5.0f), 1.0f, 0.125f);
+    ktBody* link = AddBox(world.get(), kt_dynamicBody, ktVec2(305.0f, 5.0f), 1.0f, 0.125f);
     ktRevoluteJointDef jd;
-    jd.Initialize(ground, link, ktVec2(39.0f, 5.0f));
+    jd.Initialize(ground, link, ktVec2(304.0f, 5.0f));
     world->CreateJoint(&jd);
     return world;
 }
