@@ -4,10 +4,6 @@
 #include "ktCollide.h"
 #include "shapes/ktPolygonShape.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace
 {
 
@@ -37,90 +33,6 @@ inline float ktEdgeSeparation(const ktPolygonShape* poly1, const ktTransform& xf
     return ktDot(v2 - v1, normal1World);
 }
 
-/// The separations of poly2 from every face of poly1, as ktEdgeSeparation gives them.
-#if defined(__SSE2__)
-// Four faces at a time, one per lane of a SIMD register: every lane performs ktEdgeSeparation's
-// operations on single floats in their order (the deepest vertex is the first of least dot
-// product, a strict compare as the loop's), so the separations are its bits.
-void ktEdgeSeparations(float* separations, const ktPolygonShape* poly1, const ktTransform& xf1,
-                       const ktPolygonShape* poly2, const ktTransform& xf2)
-{
-    const __m128 c1 = _mm_set1_ps(xf1.q.c);
-    const __m128 s1 = _mm_set1_ps(xf1.q.s);
-    const __m128 c2 = _mm_set1_ps(xf2.q.c);
-    const __m128 s2 = _mm_set1_ps(xf2.q.s);
-    const __m128 negS2 = _mm_set1_ps(-xf2.q.s);
-    const __m128 p1x = _mm_set1_ps(xf1.p.x);
-    const __m128 p1y = _mm_set1_ps(xf1.p.y);
-    const int count1 = poly1->m_count;
-    const int count2 = poly2->m_count;
-    const ktVec2* normals1 = poly1->m_normals;
-    const ktVec2* vertices1 = poly1->m_vertices;
-    const ktVec2* vertices2 = poly2->m_vertices;
-    for (int base = 0; base < count1; base += 4)
-    {
-        // Lanes past the last face repeat it; their separations are not used.
-        int edge[4];
-        for (int l = 0; l < 4; ++l)
-        {
-            edge[l] = ktMin(base + l, count1 - 1);
-        }
-        __m128 nx = _mm_setr_ps(normals1[edge[0]].x, normals1[edge[1]].x, normals1[edge[2]].x,
-                                normals1[edge[3]].x);
-        __m128 ny = _mm_setr_ps(normals1[edge[0]].y, normals1[edge[1]].y, normals1[edge[2]].y,
-                                normals1[edge[3]].y);
-        // normal1World = ktMul(xf1.q, n); normal1 = ktMulT(xf2.q, normal1World)
-        __m128 wx = _mm_sub_ps(_mm_mul_ps(c1, nx), _mm_mul_ps(s1, ny));
-        __m128 wy = _mm_add_ps(_mm_mul_ps(s1, nx), _mm_mul_ps(c1, ny));
-        __m128 n1x = _mm_add_ps(_mm_mul_ps(c2, wx), _mm_mul_ps(s2, wy));
-        __m128 n1y = _mm_add_ps(_mm_mul_ps(negS2, wx), _mm_mul_ps(c2, wy));
-
-        __m128 minDot = _mm_set1_ps(kt_maxFloat);
-        __m128i index = _mm_setzero_si128();
-        for (int i = 0; i < count2; ++i)
-        {
-            __m128 dot = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(vertices2[i].x), n1x),
-                                    _mm_mul_ps(_mm_set1_ps(vertices2[i].y), n1y));
-            __m128 less = _mm_cmplt_ps(dot, minDot);
-            minDot = _mm_or_ps(_mm_and_ps(less, dot), _mm_andnot_ps(less, minDot));
-            __m128i lessBits = _mm_castps_si128(less);
-            index = _mm_or_si128(_mm_and_si128(lessBits, _mm_set1_epi32(i)),
-                                 _mm_andnot_si128(lessBits, index));
-        }
-        alignas(16) int deepest[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(deepest), index);
-
-        // v1 = ktMul(xf1, vertices1[edge]); v2 = ktMul(xf2, vertices2[deepest])
-        __m128 ux = _mm_setr_ps(vertices1[edge[0]].x, vertices1[edge[1]].x, vertices1[edge[2]].x,
-                                vertices1[edge[3]].x);
-        __m128 uy = _mm_setr_ps(vertices1[edge[0]].y, vertices1[edge[1]].y, vertices1[edge[2]].y,
-                                vertices1[edge[3]].y);
-        __m128 v1x = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c1, ux), _mm_mul_ps(s1, uy)), p1x);
-        __m128 v1y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, ux), _mm_mul_ps(c1, uy)), p1y);
-        alignas(16) float v2x[4], v2y[4];
-        for (int l = 0; l < 4; ++l)
-        {
-            ktVec2 v2 = ktMul(xf2, vertices2[deepest[l]]);
-            v2x[l] = v2.x;
-            v2y[l] = v2.y;
-        }
-        __m128 dx = _mm_sub_ps(_mm_load_ps(v2x), v1x);
-        __m128 dy = _mm_sub_ps(_mm_load_ps(v2y), v1y);
-        __m128 separation = _mm_add_ps(_mm_mul_ps(dx, wx), _mm_mul_ps(dy, wy));
-        _mm_storeu_ps(separations + base, separation);
-    }
-}
-#else
-void ktEdgeSeparations(float* separations, const ktPolygonShape* poly1, const ktTransform& xf1,
-                       const ktPolygonShape* poly2, const ktTransform& xf2)
-{
-    for (int i = 0; i < poly1->m_count; ++i)
-    {
-        separations[i] = ktEdgeSeparation(poly1, xf1, i, poly2, xf2);
-    }
-}
-#endif
-
 /// The face of poly1 with the greatest separation from poly2, over all faces: at most 8 by 8 dot
 /// products. A climb from the face that looks towards poly2's centroid is cheaper but stops at a
 /// local maximum when the polygons are irregular, and the face it returns then carries a wrong
@@ -129,15 +41,11 @@ void ktEdgeSeparations(float* separations, const ktPolygonShape* poly1, const kt
 float ktFindMaxSeparation(int* edgeIndex, const ktPolygonShape* poly1, const ktTransform& xf1,
                           const ktPolygonShape* poly2, const ktTransform& xf2, float radius)
 {
-    // Room for whole groups of four faces.
-    float separations[kt_maxPolygonVertices + 3];
-    ktEdgeSeparations(separations, poly1, xf1, poly2, xf2);
-
     int bestEdge = 0;
     float maxSeparation = -kt_maxFloat;
     for (int i = 0; i < poly1->m_count; ++i)
     {
-        float s = separations[i];
+        float s = ktEdgeSeparation(poly1, xf1, i, poly2, xf2);
         if (s > maxSeparation)
         {
             maxSeparation = s;
