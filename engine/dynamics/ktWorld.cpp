@@ -553,10 +553,12 @@ void ktWorld::Solve(const ktTimeStep& step)
     // per body. Contacts that are not touching (most of a pile's) take no room.
     const uint32_t solverFlags = ktContact::e_touchingFlag | ktContact::e_enabledFlag;
     int contactCount = 0;
+    // Only the continuous pass's candidates carry time-of-impact state (the pass reads and sets it
+    // on them alone), so the others keep their record's later cache lines untouched.
     for (ktContact* c = m_contactManager.m_contactList; c; c = c->m_next)
     {
         contactCount += (c->m_flags & solverFlags) == solverFlags ? 1 : 0;
-        if (prepareTOI)
+        if (prepareTOI && (c->m_flags & ktContact::e_toiCandidateFlag))
         {
             ktResetTOIState(c);
         }

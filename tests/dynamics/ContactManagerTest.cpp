@@ -224,9 +224,9 @@ TEST(ContactManager, TunnelingContactsAreListedInWorldOrder)
         t.Step();
         tunneling = ExpectTunnelingListMatchesWorldList(t.world);
 
-        // The continuous pass starts from a reset of every contact and clears the island flags
+        // The continuous pass starts from a reset of its candidates and clears the island flags
         // of what it moves, so after the step no contact is left flagged, and the pairs it never
-        // looks at keep the reset state (a touching one existed when the pass began).
+        // looks at keep the reset state they were created in.
         for (const ktContact* c = t.world.GetContactList(); c; c = c->GetNext())
         {
             EXPECT_EQ(c->m_flags & ktContact::e_islandFlag, 0u);

@@ -123,8 +123,9 @@ ktContact::ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int i
     m_nodeB.next = nullptr;
     m_nodeB.other = nullptr;
 
+    // The continuous pass's reset state, which a contact it never looks at keeps for good.
     m_toiCount = 0;
-    m_toi = 0.0f;
+    m_toi = 1.0f;
 
     ResetFriction();
     ResetRestitution();
