@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -101,10 +103,12 @@ TEST(TaskSystem, WaitPublishesPlainWritesOfEveryRange)
 TEST(TaskSystem, LoopsUseMoreThanOneThreadWhenThereAreSeveral)
 {
     ktTbbTaskSystem tasks(4);
-    // Ranges that wait for each other until two workers are inside at once, bounded so that a
-    // machine that gives the arena one thread only fails instead of hanging.
+    // Ranges that wait for each other until two workers are inside at once, bounded in time (a
+    // worker of a loaded machine may take a while to wake, so not in spins) so that a machine that
+    // gives the arena one thread only fails instead of hanging.
     std::atomic<int> inside{0};
     std::atomic<int> maxInside{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto body = [&](int, int, int)
     {
         int now = inside.fetch_add(1) + 1;
@@ -112,8 +116,9 @@ TEST(TaskSystem, LoopsUseMoreThanOneThreadWhenThereAreSeveral)
         while (now > seenMax && !maxInside.compare_exchange_weak(seenMax, now))
         {
         }
-        for (int spin = 0; spin < 20000000 && maxInside.load() < 2; ++spin)
+        while (maxInside.load() < 2 && std::chrono::steady_clock::now() < deadline)
         {
+            std::this_thread::yield();
         }
         inside.fetch_sub(1);
     };
