@@ -12,29 +12,41 @@ struct ktBlock
 
 namespace
 {
-constexpr int kt_blockSizeOf[kt_blockSizes] = {
-    16, 32, 64, 96, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640,
-};
-
-// Entry n is the smallest class whose blocks hold n bytes. Built by the compiler, so that worlds
-// created on several threads at once never race to build it.
-struct ktBlockSizeMap
+// The block size of every class: the fine multiples of the granule, then the coarse ones. A
+// granule of 8 keeps every block aligned for pointers, the engine's widest field.
+struct ktBlockClasses
 {
-    constexpr ktBlockSizeMap() : classOf()
+    constexpr ktBlockClasses() : sizeOf(), classOf()
     {
+        constexpr int coarse[] = {320, 384, 448, 512, 640};
+        constexpr int fine = kt_fineBlockSize / kt_blockGranule;
+        static_assert(fine + sizeof(coarse) / sizeof(coarse[0]) == kt_blockSizes,
+                      "every class has a size");
+        for (int j = 0; j < fine; ++j)
+        {
+            sizeOf[j] = kt_blockGranule * (j + 1);
+        }
+        for (int j = fine; j < kt_blockSizes; ++j)
+        {
+            sizeOf[j] = coarse[j - fine];
+        }
+        // Entry n is the smallest class whose blocks hold n bytes.
         int j = 0;
         for (int n = 1; n <= kt_maxBlockSize; ++n)
         {
-            if (n > kt_blockSizeOf[j])
+            if (n > sizeOf[j])
             {
                 ++j;
             }
             classOf[n] = static_cast<unsigned char>(j);
         }
     }
+    int sizeOf[kt_blockSizes];
     unsigned char classOf[kt_maxBlockSize + 1];
 };
-constexpr ktBlockSizeMap kt_blockSizeMap;
+
+// Built by the compiler, so that worlds created on several threads at once never race to build it.
+constexpr ktBlockClasses kt_blockClasses;
 } // namespace
 
 ktBlockAllocator::ktBlockAllocator()
@@ -67,7 +79,7 @@ void* ktBlockAllocator::Allocate(int size)
         return ktAlloc(size);
     }
 
-    int index = kt_blockSizeMap.classOf[size];
+    int index = kt_blockClasses.classOf[size];
     if (m_freeLists[index])
     {
         ktBlock* block = m_freeLists[index];
@@ -87,7 +99,7 @@ void* ktBlockAllocator::Allocate(int size)
 
     ktChunk* chunk = m_chunks + m_chunkCount;
     chunk->blocks = static_cast<ktBlock*>(ktAlloc(kt_chunkSize));
-    int blockSize = kt_blockSizeOf[index];
+    int blockSize = kt_blockClasses.sizeOf[index];
     chunk->blockSize = blockSize;
     // Blocks are linked in address order; a tail shorter than one block is never handed out.
     int blockCount = kt_chunkSize / blockSize;
@@ -117,7 +129,7 @@ void ktBlockAllocator::Free(void* p, int size)
         return;
     }
 
-    int index = kt_blockSizeMap.classOf[size];
+    int index = kt_blockClasses.classOf[size];
     ktBlock* block = static_cast<ktBlock*>(p);
     block->next = m_freeLists[index];
     m_freeLists[index] = block;

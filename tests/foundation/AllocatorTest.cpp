@@ -21,20 +21,34 @@ std::ptrdiff_t Gap(void* a, void* b)
 
 TEST(BlockAllocator, SizeClassesDecideTheBlockStride)
 {
-    // Consecutive blocks of a fresh chunk sit one block size apart.
+    // Consecutive blocks of a fresh chunk sit one block size apart: up to 256 bytes the request
+    // rounded up to 8, above it the coarse classes.
     struct Case
     {
         int request;
         std::ptrdiff_t block;
     };
-    const Case cases[] = {{1, 16},  {16, 16},   {17, 32},   {64, 64},  {65, 96},
-                          {96, 96}, {257, 320}, {513, 640}, {640, 640}};
+    const Case cases[] = {{1, 8},     {8, 8},     {9, 16},    {17, 24},   {72, 72},   {73, 80},
+                          {184, 184}, {209, 216}, {256, 256}, {257, 320}, {513, 640}, {640, 640}};
     for (const Case& c : cases)
     {
         ktBlockAllocator allocator;
         void* a = allocator.Allocate(c.request);
         void* b = allocator.Allocate(c.request);
         EXPECT_EQ(Gap(a, b), c.block) << "request " << c.request;
+    }
+
+    // Every small request wastes less than the granule, and every block holds a pointer aligned.
+    for (int request = 1; request <= kt_fineBlockSize; ++request)
+    {
+        ktBlockAllocator allocator;
+        void* a = allocator.Allocate(request);
+        void* b = allocator.Allocate(request);
+        const std::ptrdiff_t stride = Gap(a, b);
+        EXPECT_GE(stride, request);
+        EXPECT_LT(stride - request, kt_blockGranule) << "request " << request;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % alignof(void*), 0u)
+            << "request " << request;
     }
 }
 
@@ -65,7 +79,7 @@ TEST(BlockAllocator, ChunkHoldsWholeBlocksAndReusesFreedOnesFirst)
         int size;
         int perChunk;
     };
-    for (const Case c : {Case{16, 1024}, Case{96, 170}, Case{640, 25}})
+    for (const Case c : {Case{16, 1024}, Case{96, 170}, Case{216, 75}, Case{640, 25}})
     {
         ktBlockAllocator allocator;
         std::set<void*> blocks;

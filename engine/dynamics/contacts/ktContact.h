@@ -183,9 +183,8 @@ public:
     void ApplyUpdate(const UpdateResult& result, ktContactListener* listener);
 
     // The contact manager, the island builder, the continuous step and the solvers work on these
-    // directly.
-    uint32_t m_flags; ///< the e_*Flag bits
-
+    // directly. Pointers first, then the four-byte fields: the record has no padding, so that the
+    // block allocator's class of its exact size holds it (a world keeps tens of thousands).
     ktContact* m_prev; ///< previous contact in the world's list
     ktContact* m_next; ///< next contact in the world's list
 
@@ -194,6 +193,13 @@ public:
 
     ktFixture* m_fixtureA; ///< first fixture
     ktFixture* m_fixtureB; ///< second fixture
+
+    // The contact manager's list of the contacts the continuous pass examines (those with
+    // e_toiCandidateFlag), newest first like the world list, so that it is that list's order.
+    ktContact* m_toiPrev; ///< previous on the continuous-candidate list
+    ktContact* m_toiNext; ///< next on the continuous-candidate list
+
+    uint32_t m_flags; ///< the e_*Flag bits
 
     int m_indexA; ///< child index on fixture A
     int m_indexB; ///< child index on fixture B
@@ -207,11 +213,6 @@ public:
     float m_restitution; ///< mixed or overridden restitution
 
     float m_tangentSpeed; ///< surface speed (m/s)
-
-    // The contact manager's list of the contacts the continuous pass examines (those with
-    // e_toiCandidateFlag), newest first like the world list, so that it is that list's order.
-    ktContact* m_toiPrev; ///< previous on the continuous-candidate list
-    ktContact* m_toiNext; ///< next on the continuous-candidate list
 
 protected:
     ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
