@@ -29,6 +29,9 @@ ktBroadPhase::ktBroadPhase()
 
     m_queryProxyId = e_nullProxy;
 
+    m_moved = nullptr;
+    m_movedCapacity = 0;
+
     m_collectors = nullptr;
     m_collectorCount = 0;
 }
@@ -40,6 +43,7 @@ ktBroadPhase::~ktBroadPhase()
         ktFree(m_collectors[i].pairs);
     }
     ktFree(m_collectors);
+    ktFree(m_moved);
     ktFree(m_moveBuffer);
     ktFree(m_pairBuffer);
 }
@@ -48,6 +52,7 @@ int ktBroadPhase::CreateProxy(const ktAABB& aabb, void* userData)
 {
     int proxyId = m_tree.CreateProxy(aabb, userData);
     ++m_proxyCount;
+    ReserveMoved(proxyId + 1);
     BufferMove(proxyId);
     return proxyId;
 }
@@ -104,7 +109,7 @@ void ktBroadPhase::UnBufferMove(int proxyId)
 bool ktBroadPhase::QueryCallback(int proxyId)
 {
     // A proxy does not pair with itself.
-    if (proxyId == m_queryProxyId)
+    if (proxyId == m_queryProxyId || FoundByOther(m_queryProxyId, proxyId))
     {
         return true;
     }
@@ -126,11 +131,44 @@ void ktBroadPhase::GrowPairBuffer()
     m_pairBuffer = Grow(m_pairBuffer, m_pairCount, &m_pairCapacity);
 }
 
+void ktBroadPhase::ReserveMoved(int limit)
+{
+    if (limit > m_movedCapacity)
+    {
+        // Twice the need, so that proxies created one by one do not regrow it every time.
+        ktFree(m_moved);
+        m_movedCapacity = 2 * limit;
+        m_moved = static_cast<bool*>(ktAlloc(m_movedCapacity));
+        memset(m_moved, 0, m_movedCapacity);
+    }
+}
+
+void ktBroadPhase::MarkMoved(bool moved)
+{
+    if (moved)
+    {
+        // Creation made room for its ids; a tree written in place (a snapshot) may not have.
+        int limit = 0;
+        for (int i = 0; i < m_moveCount; ++i)
+        {
+            limit = std::max(limit, m_moveBuffer[i] + 1);
+        }
+        ReserveMoved(limit);
+    }
+    for (int i = 0; i < m_moveCount; ++i)
+    {
+        if (m_moveBuffer[i] != e_nullProxy)
+        {
+            m_moved[m_moveBuffer[i]] = moved;
+        }
+    }
+}
+
 // ------------------------------------------------------------------------------ parallel search
 
 bool ktBroadPhase::PairCollector::QueryCallback(int proxyId)
 {
-    if (proxyId == queryProxyId)
+    if (proxyId == queryProxyId || owner->FoundByOther(queryProxyId, proxyId))
     {
         return true;
     }
@@ -172,6 +210,7 @@ void ktBroadPhase::ReserveCollectors(int count, int pairCapacity)
             grown[i].capacity = 0;
             grown[i].count = 0;
             grown[i].queryProxyId = e_nullProxy;
+            grown[i].owner = this;
             grown[i].pairs = nullptr;
         }
         ktFree(m_collectors);

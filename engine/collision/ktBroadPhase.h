@@ -122,6 +122,7 @@ private:
         int count;
         int capacity;
         int queryProxyId;
+        const ktBroadPhase* owner; ///< whose moved marks the search reads
 
         bool QueryCallback(int proxyId);
     };
@@ -141,6 +142,18 @@ private:
     /// Doubles the pair buffer.
     void GrowPairBuffer();
 
+    /// Makes room for the moved marks of the ids below `limit`; room is kept, and creation makes
+    /// it, so that a search never needs to grow it.
+    void ReserveMoved(int limit);
+    /// Sets (or clears) the moved mark of every buffered proxy.
+    void MarkMoved(bool moved);
+    /// Whether the pair of a queried proxy and `proxyId` is left to the query of `proxyId`: both
+    /// moved and `proxyId` is the smaller, so that the search finds every pair once.
+    bool FoundByOther(int queryProxyId, int proxyId) const
+    {
+        return proxyId < queryProxyId && proxyId < m_movedCapacity && m_moved[proxyId];
+    }
+
     void BufferMove(int proxyId);
     void UnBufferMove(int proxyId);
 
@@ -158,6 +171,10 @@ private:
 
     int m_queryProxyId;
 
+    // Per proxy id, whether the proxy is in the move buffer; set only during a search.
+    bool* m_moved;
+    int m_movedCapacity;
+
     PairCollector* m_collectors;
     int m_collectorCount;
 };
@@ -167,6 +184,7 @@ private:
 template <typename T> void ktBroadPhase::UpdatePairs(T* callback)
 {
     m_pairCount = 0;
+    MarkMoved(true);
     for (int i = 0; i < m_moveCount; ++i)
     {
         m_queryProxyId = m_moveBuffer[i];
@@ -179,6 +197,7 @@ template <typename T> void ktBroadPhase::UpdatePairs(T* callback)
         const ktAABB& fatAABB = m_tree.GetFatAABB(m_queryProxyId);
         m_tree.Query(this, fatAABB);
     }
+    MarkMoved(false);
     ReportPairs(callback);
 }
 
@@ -200,7 +219,9 @@ template <typename T> void ktBroadPhase::UpdatePairs(T* callback, ktTaskSystem* 
     }
     auto collect = [this](int begin, int end, int worker)
     { CollectPairs(m_collectors + worker, begin, end); };
+    MarkMoved(true);
     ktParallelFor(tasks, m_moveCount, queryRange, collect);
+    MarkMoved(false);
 
     // The sort below puts the pairs in one order whatever buffer and place each came from.
     m_pairCount = 0;
@@ -221,8 +242,9 @@ template <typename T> void ktBroadPhase::ReportPairs(T* callback)
 {
     m_moveCount = 0;
 
-    // A pair of two moved proxies is found twice; sorting makes the copies adjacent. The order is
-    // wrapped in a lambda so that the sort inlines it instead of calling through a pointer.
+    // A pair of two moved proxies found twice (ids the moved marks did not cover) and a proxy
+    // buffered twice leave copies; sorting makes them adjacent. The order is wrapped in a lambda so
+    // that the sort inlines it instead of calling through a pointer.
     std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
               [](const ktPair& a, const ktPair& b) { return ktPairLessThan(a, b); });
 
