@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <utility>
@@ -118,9 +119,21 @@ TEST(BroadPhase, DestroyedProxiesLeaveNoTrace)
 TEST(BroadPhase, TouchingFatBoxesOverlap)
 {
     Harness h;
-    // Fat boxes (-0.1..1.1) and (1.1..2.3) share the line x = 1.1.
+    // b's fat box begins exactly where a's ends: its box starts one margin further, nudged by an
+    // ulp or two until the tree's own subtraction lands on a's end.
     int a = h.Create(Box(0, 0, 1, 1));
-    int b = h.Create(Box(1.2f, 0, 2.2f, 1));
+    const float end = h.bp.GetFatAABB(a).upperBound.x;
+    float start = end + kt_aabbExtension;
+    while (start - kt_aabbExtension > end)
+    {
+        start = std::nextafter(start, 0.0f);
+    }
+    while (start - kt_aabbExtension < end)
+    {
+        start = std::nextafter(start, 10.0f);
+    }
+    int b = h.Create(Box(start, 0, start + 1, 1));
+    ASSERT_EQ(h.bp.GetFatAABB(b).lowerBound.x, end);
     int c = h.Create(Box(1.5f, 5, 2.5f, 6));
     EXPECT_EQ(h.Update(), (std::vector<IdPair>{{a, b}}));
     EXPECT_FALSE(h.bp.TestOverlap(a, c));

@@ -235,7 +235,8 @@ TEST(DynamicTree, EmptyAndSingleProxyMetrics)
     EXPECT_EQ(tree.GetHeight(), 0);
     EXPECT_FLOAT_EQ(tree.GetAreaRatio(), 1.0f);
     EXPECT_EQ(tree.GetUserData(id), &userValue);
-    ExpectBoxNear(tree.GetFatAABB(id), Box(-0.1f, -0.1f, 1.1f, 1.1f));
+    const float m = kt_aabbExtension;
+    ExpectBoxNear(tree.GetFatAABB(id), Box(-m, -m, 1 + m, 1 + m));
 
     tree.DestroyProxy(id);
     EXPECT_EQ(tree.GetHeight(), 0);
@@ -244,18 +245,21 @@ TEST(DynamicTree, EmptyAndSingleProxyMetrics)
 
 TEST(DynamicTree, MoveKeepsOrStretchesTheFatBox)
 {
+    // The margin m on every side, and k times the displacement along the motion.
+    const float m = kt_aabbExtension, k = kt_aabbMultiplier;
     ktDynamicTree tree;
     int id = tree.CreateProxy(Box(0, 0, 1, 1), nullptr);
 
-    EXPECT_FALSE(tree.MoveProxy(id, Box(0.05f, 0, 1.05f, 1), ktVec2(0.05f, 0)));
-    ExpectBoxNear(tree.GetFatAABB(id), Box(-0.1f, -0.1f, 1.1f, 1.1f));
+    const float half = 0.5f * m; // inside the margin: the fat box stays
+    EXPECT_FALSE(tree.MoveProxy(id, Box(half, 0, 1 + half, 1), ktVec2(half, 0)));
+    ExpectBoxNear(tree.GetFatAABB(id), Box(-m, -m, 1 + m, 1 + m));
 
     EXPECT_TRUE(tree.MoveProxy(id, Box(0.5f, 0, 1.5f, 1), ktVec2(0.5f, 0)));
-    ExpectBoxNear(tree.GetFatAABB(id), Box(0.4f, -0.1f, 2.6f, 1.1f));
+    ExpectBoxNear(tree.GetFatAABB(id), Box(0.5f - m, -m, 1.5f + m + k * 0.5f, 1 + m));
 
     // Motion to the lower left stretches the lower bounds.
     EXPECT_TRUE(tree.MoveProxy(id, Box(-1, -2, 0, -1), ktVec2(-1.5f, -1)));
-    ExpectBoxNear(tree.GetFatAABB(id), Box(-4.1f, -4.1f, 0.1f, -0.9f));
+    ExpectBoxNear(tree.GetFatAABB(id), Box(-1 - m - k * 1.5f, -2 - m - k, m, -1 + m));
 }
 
 TEST(DynamicTree, NinthProxyGrowsThePoolAndKeepsIds)
@@ -274,7 +278,8 @@ TEST(DynamicTree, NinthProxyGrowsThePoolAndKeepsIds)
     for (int i = 0; i < 9; ++i)
     {
         EXPECT_EQ(tree.GetUserData(ids[i]), values + i);
-        ExpectBoxNear(tree.GetFatAABB(ids[i]), Box(3.0f * i - 0.1f, -0.1f, 3.0f * i + 1.1f, 1.1f));
+        const float m = kt_aabbExtension;
+        ExpectBoxNear(tree.GetFatAABB(ids[i]), Box(3.0f * i - m, -m, 3.0f * i + 1 + m, 1 + m));
     }
     CheckTree(tree, std::set<int>(ids.begin(), ids.end()));
 }
@@ -305,9 +310,11 @@ TEST(DynamicTree, CallbacksCanStopTheTraversal)
     tree.RayCast(&stopRay, input);
     EXPECT_EQ(stopRay.calls, 1);
 
-    // Boxes sharing only an edge with the query box are reported: fat box of proxy 0 ends at 0.6.
+    // Boxes sharing only an edge with the query box are reported: the fat box of proxy 0 ends at
+    // 0.5 + m, 1 + m.
+    const float m = kt_aabbExtension;
     CollectQuery touching;
-    tree.Query(&touching, Box(0.6f, 1.1f, 0.7f, 2.0f));
+    tree.Query(&touching, Box(0.5f + m, 1 + m, 0.7f, 2.0f));
     EXPECT_EQ(touching.ids.size(), 1u);
 }
 

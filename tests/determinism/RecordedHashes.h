@@ -24,22 +24,22 @@ constexpr int k_sceneHashFrames = 1000;
 
 // scene state hashes after 1000 frames
 inline constexpr RecordedHash k_sceneHashes[] = {
-    {"Pyramid", 0xb1e940621aa4527dull},
-    {"Tumbler", 0xdc42c646a6284dbdull},
+    {"Pyramid", 0x4124f606ff67c273ull},
+    {"Tumbler", 0xd72eb87a71232e96ull},
     {"Car", 0x2e777b33eb67456full},
-    {"Bridge", 0x3c14d48447207b2full},
-    {"Dominos", 0xb841d6903e508b63ull},
+    {"Bridge", 0x1f3b472efc16c19cull},
+    {"Dominos", 0x851b570054ed3996ull},
     {"Bullet Test", 0xca999a0a6f33867dull},
     {"Continuous Test", 0xa1ca67e9d6220d7bull},
     {"Web", 0xae7a330624c96db4ull},
-    {"Zelvik's Walker", 0xdc7ac020e98ddb9eull},
+    {"Zelvik's Walker", 0x738d7c3bbed42514ull},
 };
 
 // benchmark state hashes after 1000 steps
 inline constexpr RecordedHash k_benchHashes[] = {
-    {"pyramid", 0x4d093a5a3d1075f2ull},  {"pyramid sleeping", 0xdf5f96d7bc02c2eeull},
-    {"pyramids", 0x19009b09339606feull}, {"rain", 0x77ddff2d3763afbbull},
-    {"chains", 0x57b4b6a1ca4701afull},   {"scale x4", 0xcc49c1a9787c315aull},
+    {"pyramid", 0xb5691fe539551fb3ull},  {"pyramid sleeping", 0x31fe05eb3edc70a9ull},
+    {"pyramids", 0x92693992eea48debull}, {"rain", 0x23091a016a5cc76bull},
+    {"chains", 0x57b4b6a1ca4701afull},   {"scale x4", 0xeb41fa47a50426a7ull},
 };
 
 /// The table's entry with the name, or null.
