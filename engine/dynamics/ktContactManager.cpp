@@ -24,6 +24,7 @@ ktContactManager::ktContactManager()
 {
     m_contactList = nullptr;
     m_contactCount = 0;
+    m_circlePairCount = 0;
     m_toiList = nullptr;
     m_contactFilter = &kt_defaultFilter;
     m_contactListener = &kt_defaultListener;
@@ -73,6 +74,13 @@ bool ktCanTunnel(const ktBody* bodyA, const ktBody* bodyB)
 {
     return bodyA->IsBullet() || bodyA->GetType() != kt_dynamicBody || bodyB->IsBullet() ||
            bodyB->GetType() != kt_dynamicBody;
+}
+
+// Whether the contact is between two circles.
+bool ktIsCirclePair(const ktContact* c)
+{
+    return c->GetFixtureA()->GetType() == ktShape::e_circle &&
+           c->GetFixtureB()->GetType() == ktShape::e_circle;
 }
 
 // A body takes part in the narrow phase only while it can move.
@@ -125,6 +133,7 @@ void ktContactManager::Destroy(ktContact* c)
     ktUnlinkEdge(&c->m_nodeA, bodyA);
     ktUnlinkEdge(&c->m_nodeB, bodyB);
 
+    m_circlePairCount -= ktIsCirclePair(c) ? 1 : 0;
     ktContact::Destroy(c, m_allocator);
     --m_contactCount;
 }
@@ -201,9 +210,11 @@ void ktContactManager::CollideOne(ktContact* c, Precomputed precomputed,
 
 void ktContactManager::Collide(ktTaskSystem* tasks, ktStackAllocator* allocator)
 {
-    // Fewer contacts than two workers' ranges are not worth the gathering.
+    // Fewer contacts than two workers' ranges are not worth the gathering, and neither are pairs
+    // of circles: the workers would save about what the gathering and the walk cost, and the
+    // calling thread would find the contacts in other cores' caches in the solve that follows.
     int count = m_contactCount;
-    if (tasks == nullptr || count < 2 * kt_collideRange)
+    if (tasks == nullptr || count - m_circlePairCount < 2 * kt_collideRange)
     {
         Collide();
         return;
@@ -387,4 +398,5 @@ void ktContactManager::Insert(ktContact* c)
     ktLinkEdge(&c->m_nodeB, c, bodyB, bodyA);
 
     ++m_contactCount;
+    m_circlePairCount += ktIsCirclePair(c) ? 1 : 0;
 }

@@ -53,6 +53,7 @@ public:
     ktBroadPhase m_broadPhase; ///< the proxies of every active fixture child
     ktContact* m_contactList;  ///< newest contact first
     int m_contactCount;        ///< number of contacts in the list
+    int m_circlePairCount;     ///< those between two circles, the narrow phase's cheapest kind
 
     /// The contacts that can tunnel (a static, kinematic or bullet body takes part), in world list
     /// order, linked through m_toiPrev/m_toiNext. A contact's bodies keep their types and bullet

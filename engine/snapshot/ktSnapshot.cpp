@@ -284,6 +284,7 @@ void Restorer::DropContacts()
     manager.m_contactList = nullptr;
     manager.m_toiList = nullptr;
     manager.m_contactCount = 0;
+    manager.m_circlePairCount = 0;
     for (ktBody* b : m_bodies)
     {
         b->m_contactList = nullptr;

@@ -168,9 +168,10 @@ TEST(ContactManager, ContactListsAreNewestFirstAndUnlinkCleanly)
 // The continuous pass walks only the contacts that can tunnel. Reference: the world list filtered
 // by body kinds, which must give the same contacts in the same order, linked both ways.
 // Returns how many there are.
-int ExpectTunnelingListMatchesWorldList(const ktWorld& world)
+int ExpectTunnelingListMatchesWorldList(const ktWorld& world, int* circlePairs = nullptr)
 {
     std::vector<const ktContact*> expected;
+    int circles = 0;
     for (const ktContact* c = world.GetContactList(); c; c = c->GetNext())
     {
         const ktBody* a = c->GetFixtureA()->GetBody();
@@ -180,6 +181,16 @@ int ExpectTunnelingListMatchesWorldList(const ktWorld& world)
         {
             expected.push_back(c);
         }
+        circles += c->GetFixtureA()->GetType() == ktShape::e_circle &&
+                           c->GetFixtureB()->GetType() == ktShape::e_circle
+                       ? 1
+                       : 0;
+    }
+    // The manager's count of circle pairs, which picks the narrow phase's path, follows the list.
+    EXPECT_EQ(world.GetContactManager().m_circlePairCount, circles);
+    if (circlePairs != nullptr)
+    {
+        *circlePairs = ktMax(*circlePairs, circles);
     }
     std::vector<const ktContact*> listed;
     const ktContact* previous = nullptr;
@@ -219,10 +230,11 @@ TEST(ContactManager, TunnelingContactsAreListedInWorldOrder)
     bullet->CreateFixture(&shot, 1.0f);
 
     int tunneling = 0;
+    int circlePairs = 0;
     for (int step = 0; step < 40; ++step)
     {
         t.Step();
-        tunneling = ExpectTunnelingListMatchesWorldList(t.world);
+        tunneling = ExpectTunnelingListMatchesWorldList(t.world, &circlePairs);
 
         // The continuous pass starts from a reset of its candidates and clears the island flags
         // of what it moves, so after the step no contact is left flagged, and the pairs it never
@@ -243,6 +255,7 @@ TEST(ContactManager, TunnelingContactsAreListedInWorldOrder)
     }
     // Both kinds are there: the test would not notice a list of all or of no contacts otherwise.
     ASSERT_GT(tunneling, 5);
+    ASSERT_GT(circlePairs, 0);
     ASSERT_GT(t.world.GetContactCount(), tunneling + 5);
 
     // Changing a kind rebuilds the body's contacts; destroying bodies unlinks theirs.
