@@ -30,6 +30,7 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_bodyCount = 0;
     m_contactCount = 0;
     m_jointCount = 0;
+    m_staticCount = 0;
     m_islandCount = 0;
 
     m_allocator = allocator;
@@ -116,12 +117,14 @@ void ktIsland::EndIsland(ktProfile* profile)
     range->bodyEnd = m_bodyCount;
     range->contactEnd = m_contactCount;
     range->jointEnd = m_jointCount;
+    range->staticCount = m_staticCount;
+    m_staticCount = 0;
 
     // Joints find their bodies' slots through m_islandIndex, which a later island overwrites for
     // a shared static body, so an island with joints or with more static bodies than the lookup
     // holds is set up now; the others may wait for the parallel solve.
     m_initialised[island] = m_defer == false || range->jointBegin < range->jointEnd ||
-                            CountStatics(*range) > kt_maxStaticSlots;
+                            range->staticCount > kt_maxStaticSlots;
     if (m_initialised[island] == false)
     {
         return;
@@ -142,16 +145,6 @@ void ktIsland::EndIsland(ktProfile* profile)
         OrderJoint(i);
     }
     profile->solveInit += timer.GetMilliseconds();
-}
-
-int ktIsland::CountStatics(const ktIslandRange& range) const
-{
-    int count = 0;
-    for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
-    {
-        count += m_bodies[i]->m_type == kt_staticBody ? 1 : 0;
-    }
-    return count;
 }
 
 int ktIsland::InitIsland(int island, const ktStaticSlots& statics)
@@ -207,7 +200,7 @@ int ktIsland::InitDeferred(int islandBegin, int islandEnd)
         }
         const ktIslandRange& range = m_ranges[r];
         ktStaticSlots statics;
-        for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
+        for (int i = range.bodyBegin; i < range.bodyEnd && statics.count < range.staticCount; ++i)
         {
             const ktBody* b = m_bodies[i];
             if (b->m_type == kt_staticBody)

@@ -36,6 +36,7 @@ struct ktIslandRange
     int bodyBegin, bodyEnd;
     int contactBegin, contactEnd;
     int jointBegin, jointEnd;
+    int staticCount; ///< static bodies among its bodies
 };
 
 /// All arrays come from the world's stack allocator and return to it in reverse order, so an
@@ -56,6 +57,7 @@ public:
         m_bodyCount = 0;
         m_contactCount = 0;
         m_jointCount = 0;
+        m_staticCount = 0;
     }
 
     /// The caller guarantees the capacities.
@@ -64,6 +66,7 @@ public:
         body->m_islandIndex = m_bodyCount;
         m_bodies[m_bodyCount] = body;
         ++m_bodyCount;
+        m_staticCount += body->m_type == kt_staticBody ? 1 : 0;
     }
     void Add(ktContact* contact)
     {
@@ -121,6 +124,7 @@ public:
     int m_bodyCount;
     int m_jointCount;
     int m_contactCount;
+    int m_staticCount; ///< static bodies added since the last EndIsland or Clear
 
     int m_bodyCapacity;
     int m_contactCapacity;
@@ -159,9 +163,6 @@ private:
         float initTime;     ///< set-up and ordering (ms)
         float velocityTime; ///< velocity iterations and the impulses' store (ms)
     };
-
-    /// The static bodies among the island's bodies.
-    int CountStatics(const ktIslandRange& range) const;
 
     /// Integrates the velocities of island `island` and initialises its contacts (their static
     /// bodies' slots from `statics`) and joints; returns one past the highest slot its contacts

@@ -629,12 +629,14 @@ void ktWorld::Solve(const ktTimeStep& step)
 
             // Static bodies may take part in other islands.
             const ktIslandRange& range = island.m_ranges[island.m_islandCount - 1];
-            for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
+            int statics = range.staticCount;
+            for (int i = range.bodyBegin; i < range.bodyEnd && statics > 0; ++i)
             {
                 ktBody* b = island.m_bodies[i];
                 if (b->GetType() == kt_staticBody)
                 {
                     b->m_flags &= ~ktBody::e_islandFlag;
+                    --statics;
                 }
             }
 
