@@ -70,41 +70,59 @@ void ktCollidePolygonAndCircle(ktManifold* manifold, const ktPolygonShape* polyg
         }
     }
 
-    int vertIndex1 = normalIndex;
-    int vertIndex2 = vertIndex1 + 1 < vertexCount ? vertIndex1 + 1 : 0;
-    ktVec2 v1 = vertices[vertIndex1];
-    ktVec2 v2 = vertices[vertIndex2];
-
     // The centre is inside the polygon: push out through the face of least penetration.
     if (separation < kt_epsilon)
     {
-        ktSetCircleManifold(manifold, ktManifold::e_faceA, normals[normalIndex], 0.5f * (v1 + v2),
-                            circleB);
+        int next = normalIndex + 1 < vertexCount ? normalIndex + 1 : 0;
+        ktSetCircleManifold(manifold, ktManifold::e_faceA, normals[normalIndex],
+                            0.5f * (vertices[normalIndex] + vertices[next]), circleB);
         return;
     }
 
-    float u1 = ktDot(cLocal - v1, v2 - v1);
-    float u2 = ktDot(cLocal - v2, v1 - v2);
-    if (u1 <= 0.0f || u2 <= 0.0f)
+    // The face of greatest separation holds the closest point, or one of its end points does,
+    // except where two faces are collinear up to rounding: their separations then tie, and the
+    // winner can be the one whose extent the centre lies beyond while it is over the other. The
+    // walk moves to the neighbouring face in that case, and only then (the centre lies over the
+    // neighbour past the shared vertex), so a polygon whose faces turn clearly keeps the first
+    // face.
+    int face = normalIndex;
+    for (int step = 0; step < vertexCount; ++step)
     {
-        // Vertex region of v1 (u1 <= 0) or v2.
-        ktVec2 v = u1 <= 0.0f ? v1 : v2;
-        if (ktDistanceSquared(cLocal, v) > radius * radius)
+        int next = face + 1 < vertexCount ? face + 1 : 0;
+        ktVec2 v1 = vertices[face];
+        ktVec2 v2 = vertices[next];
+        float u1 = ktDot(cLocal - v1, v2 - v1);
+        float u2 = ktDot(cLocal - v2, v1 - v2);
+        if (u1 <= 0.0f || u2 <= 0.0f)
+        {
+            // Vertex region of v1 (u1 <= 0) or v2, unless the centre is over the face beyond it.
+            bool atStart = u1 <= 0.0f;
+            int beyond = atStart ? (face > 0 ? face - 1 : vertexCount - 1)
+                                 : (next + 1 < vertexCount ? next + 1 : 0);
+            ktVec2 v = atStart ? v1 : v2;
+            if (step + 1 < vertexCount && ktDot(cLocal - v, vertices[beyond] - v) > 0.0f)
+            {
+                face = atStart ? beyond : next;
+                continue;
+            }
+            if (ktDistanceSquared(cLocal, v) > radius * radius)
+            {
+                return;
+            }
+            ktVec2 normal = cLocal - v;
+            normal.Normalize();
+            ktSetCircleManifold(manifold, ktManifold::e_faceA, normal, v, circleB);
+            return;
+        }
+
+        // Face region.
+        ktVec2 faceCenter = 0.5f * (v1 + v2);
+        float s = ktDot(cLocal - faceCenter, normals[face]);
+        if (s > radius)
         {
             return;
         }
-        ktVec2 normal = cLocal - v;
-        normal.Normalize();
-        ktSetCircleManifold(manifold, ktManifold::e_faceA, normal, v, circleB);
+        ktSetCircleManifold(manifold, ktManifold::e_faceA, normals[face], faceCenter, circleB);
         return;
     }
-
-    // Face region.
-    ktVec2 faceCenter = 0.5f * (v1 + v2);
-    float s = ktDot(cLocal - faceCenter, normals[vertIndex1]);
-    if (s > radius)
-    {
-        return;
-    }
-    ktSetCircleManifold(manifold, ktManifold::e_faceA, normals[vertIndex1], faceCenter, circleB);
 }

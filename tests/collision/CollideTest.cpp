@@ -314,6 +314,57 @@ TEST(CollidePolygonAndCircle, RandomConfigurationsAgainstClosestPoints)
     EXPECT_GT(insideHits, 300);
 }
 
+// Faces that are collinear up to rounding tie in separation, and the tie may go to the face whose
+// extent the centre lies beyond: the circle over the other one must still touch it. The cases are
+// hulls of nearly collinear points whose two faces got the same normal in single precision, with
+// the circle in the polygon's frame (exact hexadecimal values).
+TEST(CollidePolygonAndCircle, FacesCollinearUpToRoundingStillTouch)
+{
+    struct Case
+    {
+        std::vector<ktVec2> points;
+        ktVec2 centre;
+        float radius;
+    };
+    const Case cases[] = {
+        {{{0x1.cfb744p+1f, -0x1.a669cap+1f},
+          {0x1.c65434p+1f, -0x1.37a5a8p+0f},
+          {0x1.bcf124p+1f, 0x1.bb1086p-1f},
+          {0x1.4a6bc8p-3f, 0x1.7d1c52p+1f},
+          {-0x1.15daa2p+1f, -0x1.958448p+1f}},
+         {0x1.c967cep+1f, -0x1.b24322p+0f},
+         0x1.2bb836p-2f},
+        {{{0x1.72f3aap+1f, 0x1.4254fap+1f},
+          {-0x1.4421f6p+0f, 0x1.84f58ep-1f},
+          {-0x1.9c5e68p+1f, -0x1.201e3p-3f},
+          {-0x1.be9532p-1f, -0x1.50bce2p+1f},
+          {0x1.935d76p-2f, -0x1.08b556p+1f},
+          {0x1.c9632p+0f, -0x1.72f3aap+0f}},
+         {0x1.cdaa84p+0f, -0x1.3403bp+1f},
+         0x1.f1f764p-1f},
+    };
+    for (const Case& c : cases)
+    {
+        ktPolygonShape poly;
+        poly.Set(c.points.data(), static_cast<int>(c.points.size()));
+        ASSERT_EQ(poly.m_count, static_cast<int>(c.points.size()));
+        ktCircleShape circle = Circle(c.radius, c.centre.x, c.centre.y);
+        ktTransform identity = Xf(0.0f, 0.0f, 0.0f);
+
+        std::vector<DVec2> w = ToWorld(identity, poly.m_vertices, poly.m_count);
+        DVec2 centre = ToD(c.centre);
+        double distance = Len(Sub(centre, ClosestOnBoundary(centre, w)));
+        double reach = poly.m_radius + circle.m_radius;
+        ASSERT_LT(distance, reach - 0.05) << "the circle clearly reaches into the skin";
+
+        ktManifold m = Fresh();
+        ktCollidePolygonAndCircle(&m, &poly, identity, &circle, identity);
+        ASSERT_EQ(m.pointCount, 1);
+        EXPECT_NEAR(PointSeparation(m, 0, identity, poly.m_radius, identity, circle.m_radius),
+                    distance - reach, 1e-5);
+    }
+}
+
 // -------------------------------------------------------------------------------------- polygons
 
 TEST(CollidePolygons, StackedBoxesGiveTwoStablePointsOnAsFace)
