@@ -142,6 +142,7 @@ TEST(ChainShape, CloneOwnsItsOwnCopyAndBehavesLikeTheLoop)
     ktBlockAllocator allocator;
     ktChainShape loop;
     loop.CreateLoop(kSquare, 4);
+    loop.m_radius = 0.05f; // a skin other than the default must survive the copy
 
     long allocsBefore = ktAllocCount;
     ktShape* copy = loop.Clone(&allocator);
@@ -149,6 +150,7 @@ TEST(ChainShape, CloneOwnsItsOwnCopyAndBehavesLikeTheLoop)
     ASSERT_EQ(copy->GetType(), ktShape::e_chain);
     ktChainShape* chainCopy = static_cast<ktChainShape*>(copy);
     ASSERT_EQ(chainCopy->m_count, 5);
+    EXPECT_EQ(chainCopy->m_radius, 0.05f);
     EXPECT_NE(chainCopy->m_vertices, loop.m_vertices);
     for (int i = 0; i < 4; ++i)
     {
@@ -161,6 +163,7 @@ TEST(ChainShape, CloneOwnsItsOwnCopyAndBehavesLikeTheLoop)
         EXPECT_EQ(a.m_vertex3, b.m_vertex3);
         EXPECT_EQ(a.m_hasVertex0, b.m_hasVertex0);
         EXPECT_EQ(a.m_hasVertex3, b.m_hasVertex3);
+        EXPECT_EQ(b.m_radius, 0.05f);
     }
 
     // Destroying the clone frees its array only; the original stays intact (checked under ASan).

@@ -121,6 +121,7 @@ ktShape* ktChainShape::Clone(ktBlockAllocator* allocator) const
     void* mem = allocator->Allocate(sizeof(ktChainShape));
     ktChainShape* clone = new (mem) ktChainShape;
     clone->CreateChain(m_vertices, m_count);
+    clone->m_radius = m_radius;
     clone->m_prevVertex = m_prevVertex;
     clone->m_nextVertex = m_nextVertex;
     clone->m_hasPrevVertex = m_hasPrevVertex;
