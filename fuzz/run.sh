@@ -7,7 +7,9 @@
 # KINETRA_FUZZ_JOBS (harnesses run at once, default 4), KINETRA_FUZZ_HARNESSES (a space-separated
 # subset), KINETRA_FUZZ_ARTIFACTS (where crashing inputs go, default <build>/artifacts),
 # KINETRA_FUZZ_SANITIZERS (default address,undefined; "memory" for uninitialised reads, in a
-# build directory of its own).
+# build directory of its own), KINETRA_FUZZ_SEED (libFuzzer's random seed; unset, a new one each
+# run). With a seed set, a harness walks the same inputs on every machine for as long as its time
+# allows, so a gate that passed here passes on a slower machine; exploring wants no seed.
 # Exits non-zero when any harness reports a finding (crash, sanitizer report, leak, timeout,
 # violated property); its log and input are kept under the artifacts directory.
 
@@ -52,7 +54,11 @@ run() {
         max_len=65536
     fi
     # -close_fd_mask=1 silences the world dump on standard output; findings go to standard error.
-    "$build/fuzz/$name" "$corpus" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+    local seed=()
+    if [ -n "${KINETRA_FUZZ_SEED:-}" ]; then
+        seed=(-seed="$KINETRA_FUZZ_SEED")
+    fi
+    "$build/fuzz/$name" "$corpus" "${seed[@]}" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
         -max_len="$max_len" -close_fd_mask=1 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$name-" >"$artifacts/$name.log" 2>&1
 }
@@ -75,7 +81,9 @@ for i in "${!pids[@]}"; do
     else
         status=1
         echo "$name: FINDING, see $artifacts/$name.log"
-        grep -E 'ERROR|fuzz property|Test unit written' "$artifacts/$name.log" | head -5 || true
+        # Sanitizer reports say "runtime error" or "ERROR"; the summary line names the kind.
+        grep -E 'ERROR|runtime error|SUMMARY|fuzz property|Test unit written' "$artifacts/$name.log" |
+            head -6 || true
     fi
 done
 exit "$status"

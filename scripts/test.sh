@@ -15,7 +15,7 @@
 #   threads    RelWithDebInfo build with ThreadSanitizer of the threaded tests only (label
 #              `threads`): the task system, worlds on several threads at once, the parallel step.
 #   web        the WebAssembly build (emscripten): the JavaScript package and its tests under node.
-#   fuzz       fuzz/run.sh for 20 seconds per harness, when it exists and clang is installed.
+#   fuzz       fuzz/run.sh for 20 seconds per harness with a fixed seed, when clang is installed.
 #
 # Build directories (each can be overridden): KINETRA_BUILD_DIR (build/), KINETRA_ASAN_BUILD_DIR
 # (build-asan/), KINETRA_CLANG_BUILD_DIR (build-clang/), KINETRA_HASHES_BUILD_DIR (build-hashes/,
@@ -186,7 +186,8 @@ fuzz() {
     elif ! command -v clang++-14 >/dev/null; then
         echo "fuzz: clang++-14 is not installed, skipped" >&2
     else
-        bash "$root/fuzz/run.sh" 20
+        # A fixed seed keeps the gate reproducible; longer runs without one explore (fuzz/run.sh).
+        KINETRA_FUZZ_SEED="${KINETRA_FUZZ_SEED:-20261225}" bash "$root/fuzz/run.sh" 20
     fi
 }
 
