@@ -61,29 +61,31 @@ float ktFindMaxSeparation(int* edgeIndex, const ktPolygonShape* poly1, const ktT
     return maxSeparation;
 }
 
-/// The face of poly2 most anti-parallel to reference face edge1 of poly1, as a world segment.
-void ktFindIncidentEdge(ktClipVertex c[2], const ktPolygonShape* poly1, const ktTransform& xf1,
-                        int edge1, const ktPolygonShape* poly2, const ktTransform& xf2)
+/// The face of poly2 most anti-parallel to reference face edge1 of poly1.
+int ktFindIncidentEdge(const ktPolygonShape* poly1, const ktTransform& xf1, int edge1,
+                       const ktPolygonShape* poly2, const ktTransform& xf2)
 {
-    int count2 = poly2->m_count;
-    const ktVec2* normals2 = poly2->m_normals;
-
     ktVec2 normal1 = ktMulT(xf2.q, ktMul(xf1.q, poly1->m_normals[edge1]));
 
     int index = 0;
     float minDot = kt_maxFloat;
-    for (int i = 0; i < count2; ++i)
+    for (int i = 0; i < poly2->m_count; ++i)
     {
-        float dot = ktDot(normal1, normals2[i]);
+        float dot = ktDot(normal1, poly2->m_normals[i]);
         if (dot < minDot)
         {
             minDot = dot;
             index = i;
         }
     }
+    return index;
+}
 
-    int i1 = index;
-    int i2 = i1 + 1 < count2 ? i1 + 1 : 0;
+/// Face i1 of poly2 as a world segment whose ends name reference face edge1 and their vertices.
+void ktIncidentSegment(ktClipVertex c[2], int edge1, const ktPolygonShape* poly2,
+                       const ktTransform& xf2, int i1)
+{
+    int i2 = i1 + 1 < poly2->m_count ? i1 + 1 : 0;
     int ends[2] = {i1, i2};
     for (int k = 0; k < 2; ++k)
     {
@@ -150,8 +152,7 @@ void ktCollidePolygons(ktManifold* manifold, const ktPolygonShape* polyA, const 
         flip = false;
     }
 
-    ktClipVertex incidentEdge[2];
-    ktFindIncidentEdge(incidentEdge, poly1, xf1, edge1, poly2, xf2);
+    int incident = ktFindIncidentEdge(poly1, xf1, edge1, poly2, xf2);
 
     int count1 = poly1->m_count;
     const ktVec2* vertices1 = poly1->m_vertices;
@@ -179,15 +180,32 @@ void ktCollidePolygons(ktManifold* manifold, const ktPolygonShape* polyA, const 
     float sideOffset1 = -ktDot(tangent, v11) + totalRadius;
     float sideOffset2 = ktDot(tangent, v12) + totalRadius;
 
+    // Clip the incident face to the reference face's side planes. A face that lies wholly beyond
+    // one of them (a run of nearly parallel short faces under a short reference face) hands over
+    // to its neighbour towards the reference face, which then holds the touching part; the ends of
+    // the faces walked over lie beyond that side plane, so the walk never turns back.
+    ktClipVertex incidentEdge[2];
     ktClipVertex clipPoints1[2];
     ktClipVertex clipPoints2[2];
-    if (ktClipSegmentToLine(clipPoints1, incidentEdge, -tangent, sideOffset1, iv1) < 2)
+    const int count2 = poly2->m_count;
+    for (int step = 0;; ++step)
     {
-        return;
-    }
-    if (ktClipSegmentToLine(clipPoints2, clipPoints1, tangent, sideOffset2, iv2) < 2)
-    {
-        return;
+        ktIncidentSegment(incidentEdge, edge1, poly2, xf2, incident);
+        bool beyond1 =
+            ktClipSegmentToLine(clipPoints1, incidentEdge, -tangent, sideOffset1, iv1) < 2;
+        if (!beyond1 &&
+            ktClipSegmentToLine(clipPoints2, clipPoints1, tangent, sideOffset2, iv2) == 2)
+        {
+            break;
+        }
+        if (step + 1 == count2)
+        {
+            return;
+        }
+        // The incident face runs against the reference tangent: its first vertex is the end
+        // towards the reference face's second side.
+        incident = beyond1 ? (incident > 0 ? incident - 1 : count2 - 1)
+                           : (incident + 1 < count2 ? incident + 1 : 0);
     }
 
     manifold->localNormal = localNormal;

@@ -669,23 +669,29 @@ TEST(CollidePolygons, JustApartPairTakesTheFaceOfGreatestSeparation)
 
 // Irregular polygons at every distance: the face chosen is the brute-force maximum over all faces
 // of the reference polygon, also where a climb from the centroids' direction would stop at a local
-// maximum (a few pairs in ten thousand in deep overlap, fewer near contact).
+// maximum (a few pairs in ten thousand in deep overlap, fewer near contact). Every pair closer than
+// the skins touches, also where the incident face lies wholly beyond a side plane of a short
+// reference face and its neighbour is the one that touches (seed 1 holds such pairs near contact
+// and in touching).
 TEST(CollidePolygons, ReferenceFaceIsTheGreatestSeparationOverAllFaces)
 {
     struct Case
     {
         const char* name;
         float lowest, highest; // range of the greatest separation of the cores
-        bool everyPairTouches; // false where clipping on a short face may leave no point
+        unsigned seed;
     };
     const Case cases[] = {
-        {"cores just apart, within the skins", 0.0f, 0.02f, true},
-        {"touching to slightly overlapping", -0.05f, 0.0f, true},
-        {"deep overlap", -0.5f, -0.1f, false},
+        {"cores just apart, within the skins", 0.0f, 0.02f, 271828u},
+        {"touching to slightly overlapping", -0.05f, 0.0f, 271828u},
+        {"deep overlap", -0.5f, -0.1f, 271828u},
+        {"cores just apart, within the skins", 0.0f, 0.02f, 1u},
+        {"touching to slightly overlapping", -0.05f, 0.0f, 1u},
+        {"deep overlap", -0.5f, -0.1f, 1u},
     };
     for (const Case& c : cases)
     {
-        std::mt19937 rng(271828);
+        std::mt19937 rng(c.seed);
         std::uniform_real_distribution<float> u(-1.0f, 1.0f), target(c.lowest, c.highest);
         std::uniform_int_distribution<int> countDist(3, 8);
         int placed = 0, wrongFaces = 0, misses = 0, firstWrong = -1;
@@ -742,10 +748,9 @@ TEST(CollidePolygons, ReferenceFaceIsTheGreatestSeparationOverAllFaces)
             ktCollidePolygons(&m, &pa, xfA, &pb, xfB);
             if (m.pointCount == 0)
             {
-                // Cores closer than the skins always touch. (Deep overlaps can clip to no point
-                // on a short reference face; that is not this search's concern.)
+                // Cores closer than the skins always touch.
                 double distance = std::max(sA, sB) <= 0.0 ? 0.0 : DisjointDistance(wa, wb);
-                misses += c.everyPairTouches && distance < 0.02 - 1e-5 ? 1 : 0;
+                misses += distance < 0.02 - 1e-5 ? 1 : 0;
                 continue;
             }
 
@@ -775,9 +780,10 @@ TEST(CollidePolygons, ReferenceFaceIsTheGreatestSeparationOverAllFaces)
                 ++wrongFaces;
             }
         }
-        EXPECT_EQ(wrongFaces, 0) << c.name << ": first at trial " << firstWrong;
-        EXPECT_EQ(misses, 0) << c.name;
-        EXPECT_GT(placed, trials / 4) << c.name;
+        EXPECT_EQ(wrongFaces, 0) << c.name << ", seed " << c.seed << ": first at trial "
+                                 << firstWrong;
+        EXPECT_EQ(misses, 0) << c.name << ", seed " << c.seed;
+        EXPECT_GT(placed, trials / 4) << c.name << ", seed " << c.seed;
     }
 }
 
