@@ -7,8 +7,9 @@
 // - the record is well formed (point count, type, unit normal, finite values, distinct ids);
 // - every point lies on its shape and the world manifold is finite;
 // - a point is never reported for shapes farther apart than their skins allow;
-// - for the pairs whose test is exact (circles, polygon-circle, edge-circle without ghosts) a point
-//   is reported whenever the cores are clearly closer than the sum of the radii.
+// - a point is reported whenever the cores are clearly closer than the sum of the radii, for the
+//   pairs whose test is exact (circles, polygon-circle, edge-circle without ghosts; these also
+//   report none clearly beyond) and for two polygons.
 
 #include "FuzzCommon.h"
 
@@ -153,15 +154,16 @@ void CheckManifold(const ktManifold& m, const Pair& pair, double reach, bool edg
     }
 }
 
-// For the exact pairs: clearly within reach gives a point, clearly beyond gives none.
-void CheckExact(const ktManifold& m, const Pair& pair, double reach)
+// Cores clearly within reach give a point; for the exact pairs, clearly beyond gives none. (Two
+// polygons are separated along face normals only, so corners a little beyond reach may touch.)
+void CheckReach(const ktManifold& m, const Pair& pair, double reach, bool exact)
 {
     double d = ConvexDistance(pair.a.points, pair.b.points);
     if (d < reach - pair.tol)
     {
-        FUZZ_CHECK(m.pointCount == 1);
+        FUZZ_CHECK(m.pointCount > 0);
     }
-    if (d > reach + pair.tol)
+    if (exact && d > reach + pair.tol)
     {
         FUZZ_CHECK(m.pointCount == 0);
     }
@@ -235,16 +237,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0:
         ktCollideCircles(&m, &circleA, pair.xfA, &circleB, pair.xfB);
         CheckManifold(m, pair, reach);
-        CheckExact(m, pair, reach);
+        CheckReach(m, pair, reach, true);
         break;
     case 1:
         ktCollidePolygonAndCircle(&m, &polygonA, pair.xfA, &circleB, pair.xfB);
         CheckManifold(m, pair, reach);
-        CheckExact(m, pair, reach);
+        CheckReach(m, pair, reach, true);
         break;
     case 2:
         ktCollidePolygons(&m, &polygonA, pair.xfA, &polygonB, pair.xfB);
         CheckManifold(m, pair, reach);
+        CheckReach(m, pair, reach, false);
         break;
     case 3:
     case 5:
@@ -252,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckManifold(m, pair, reach);
         if (!edge.m_hasVertex0 && !edge.m_hasVertex3)
         {
-            CheckExact(m, pair, reach);
+            CheckReach(m, pair, reach, true);
         }
         break;
     default:

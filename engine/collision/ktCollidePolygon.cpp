@@ -1,6 +1,7 @@
 // Polygon against polygon by the separating axis test with face clipping.
 //
-// Sections: separation of one face - the face of greatest separation - incident edge - manifold.
+// Sections: separation of one face - the face of greatest separation - incident edge - collinear
+// runs - reference face and clipping - manifold.
 #include "ktCollide.h"
 #include "shapes/ktPolygonShape.h"
 
@@ -81,11 +82,11 @@ int ktFindIncidentEdge(const ktPolygonShape* poly1, const ktTransform& xf1, int 
     return index;
 }
 
-/// Face i1 of poly2 as a world segment whose ends name reference face edge1 and their vertices.
+/// Vertices i1 to i2 of poly2 as a world segment whose ends name reference face edge1 and their
+/// vertices.
 void ktIncidentSegment(ktClipVertex c[2], int edge1, const ktPolygonShape* poly2,
-                       const ktTransform& xf2, int i1)
+                       const ktTransform& xf2, int i1, int i2)
 {
-    int i2 = i1 + 1 < poly2->m_count ? i1 + 1 : 0;
     int ends[2] = {i1, i2};
     for (int k = 0; k < 2; ++k)
     {
@@ -95,6 +96,165 @@ void ktIncidentSegment(ktClipVertex c[2], int edge1, const ktPolygonShape* poly2
         c[k].id.cf.typeA = ktContactFeature::e_face;
         c[k].id.cf.typeB = ktContactFeature::e_vertex;
     }
+}
+
+/// Faces whose normals differ by a few units in the last place are collinear up to rounding: the
+/// hull keeps their shared vertex, but for clipping they are one face. Returns the first and last
+/// vertex of the run of such faces around face edge1 of poly (the face's own ends when it has no
+/// such neighbour). A short face of a run must not narrow the side planes: the deepest point of
+/// the other polygon may lie under its neighbour.
+void ktCollinearRun(int* first, int* last, const ktPolygonShape* poly, int edge1)
+{
+    // About 1e-6 radians: over the largest polygon a face of the run lies within 1e-5 of the plane.
+    const float k_sameNormal = 8.0f * kt_epsilon;
+    const int count = poly->m_count;
+    const ktVec2 normal = poly->m_normals[edge1];
+    int begin = edge1;
+    int end = edge1 + 1 < count ? edge1 + 1 : 0;
+    for (int k = 2; k < count; ++k)
+    {
+        int before = begin > 0 ? begin - 1 : count - 1;
+        if (ktDistanceSquared(poly->m_normals[before], normal) <= k_sameNormal * k_sameNormal)
+        {
+            begin = before;
+        }
+        else if (ktDistanceSquared(poly->m_normals[end], normal) <= k_sameNormal * k_sameNormal)
+        {
+            end = end + 1 < count ? end + 1 : 0;
+        }
+        else
+        {
+            break;
+        }
+    }
+    *first = begin;
+    *last = end;
+}
+
+/// The reference face in world space with its clipping planes: the front plane, and the side
+/// planes through the ends of the face (vertices side1 and side2) widened by the skins.
+struct ktReferenceFace
+{
+    enum Clipped
+    {
+        e_within,      ///< part of the incident segment lies between the side planes
+        e_beyondSide1, ///< all of it lies beyond the plane at side1
+        e_beyondSide2  ///< all of it lies beyond the plane at side2
+    };
+
+    ktVec2 localNormal; ///< in the reference polygon's frame
+    ktVec2 planePoint;  ///< the face's midpoint, in the reference polygon's frame
+    ktVec2 tangent;     ///< world, from the face's first vertex to its second
+    ktVec2 normal;      ///< world
+    float radius;       ///< the sum of the skins (m)
+    float frontOffset;
+    float sideOffset1;
+    float sideOffset2;
+    int side1;
+    int side2;
+
+    void Set(const ktPolygonShape* poly1, const ktTransform& xf1, int edge1, float totalRadius)
+    {
+        int iv1 = edge1;
+        int iv2 = edge1 + 1 < poly1->m_count ? edge1 + 1 : 0;
+        ktVec2 v11 = poly1->m_vertices[iv1];
+        ktVec2 v12 = poly1->m_vertices[iv2];
+
+        ktVec2 localTangent = v12 - v11;
+        localTangent.Normalize();
+        localNormal = ktCross(localTangent, 1.0f);
+        planePoint = 0.5f * (v11 + v12);
+        tangent = ktMul(xf1.q, localTangent);
+        normal = ktCross(tangent, 1.0f);
+        radius = totalRadius;
+
+        v11 = ktMul(xf1, v11);
+        frontOffset = ktDot(normal, v11);
+        SetSides(v11, iv1, ktMul(xf1, v12), iv2);
+    }
+
+    /// Side planes through world points end1 and end2 (vertices index1 and index2).
+    void SetSides(const ktVec2& end1, int index1, const ktVec2& end2, int index2)
+    {
+        sideOffset1 = -ktDot(tangent, end1) + radius;
+        sideOffset2 = ktDot(tangent, end2) + radius;
+        side1 = index1;
+        side2 = index2;
+    }
+
+    /// Clips vertices i1 to i2 of poly2 to the side planes.
+    Clipped Clip(ktClipVertex clipped[2], int edge1, const ktPolygonShape* poly2,
+                 const ktTransform& xf2, int i1, int i2) const
+    {
+        ktClipVertex incident[2];
+        ktClipVertex half[2];
+        ktIncidentSegment(incident, edge1, poly2, xf2, i1, i2);
+        if (ktClipSegmentToLine(half, incident, -tangent, sideOffset1, side1) < 2)
+        {
+            return e_beyondSide1;
+        }
+        if (ktClipSegmentToLine(clipped, half, tangent, sideOffset2, side2) < 2)
+        {
+            return e_beyondSide2;
+        }
+        return e_within;
+    }
+
+    /// Writes the clipped points within the skins of the front plane to the manifold, in
+    /// poly2's frame; returns how many.
+    int Keep(ktManifold* manifold, const ktClipVertex clipped[2], const ktTransform& xf2,
+             bool flip) const
+    {
+        int pointCount = 0;
+        for (int i = 0; i < kt_maxManifoldPoints; ++i)
+        {
+            float separation = ktDot(normal, clipped[i].v) - frontOffset;
+            if (separation <= radius)
+            {
+                ktManifoldPoint* cp = manifold->points + pointCount;
+                cp->localPoint = ktMulT(xf2, clipped[i].v);
+                cp->id = clipped[i].id;
+                if (flip)
+                {
+                    // Ids always name A's feature first.
+                    cp->id.cf = ktSwapFeatures(cp->id.cf);
+                }
+                ++pointCount;
+            }
+        }
+        return pointCount;
+    }
+};
+
+/// The second try of a pair that passed the separating axis test but kept no point: both faces
+/// widened to their collinear runs, and an incident face that lies wholly beyond a side plane
+/// (a run of nearly parallel short faces beside a short reference face) handing over to its
+/// neighbour towards the reference face. The ends of the faces walked over lie beyond that side
+/// plane, so the walk never turns back.
+int ktClipRuns(ktManifold* manifold, ktReferenceFace* rf, const ktPolygonShape* poly1,
+               const ktTransform& xf1, int edge1, const ktPolygonShape* poly2,
+               const ktTransform& xf2, int incident, bool flip)
+{
+    int first, last;
+    ktCollinearRun(&first, &last, poly1, edge1);
+    rf->SetSides(ktMul(xf1, poly1->m_vertices[first]), first, ktMul(xf1, poly1->m_vertices[last]),
+                 last);
+    const int count2 = poly2->m_count;
+    for (int step = 0; step < count2; ++step)
+    {
+        ktCollinearRun(&first, &last, poly2, incident);
+        ktClipVertex clipped[2];
+        ktReferenceFace::Clipped where = rf->Clip(clipped, edge1, poly2, xf2, first, last);
+        if (where == ktReferenceFace::e_within)
+        {
+            return rf->Keep(manifold, clipped, xf2, flip);
+        }
+        // The incident face runs against the reference tangent: its first vertex is the end
+        // towards side2.
+        incident =
+            where == ktReferenceFace::e_beyondSide1 ? (first > 0 ? first - 1 : count2 - 1) : last;
+    }
+    return 0;
 }
 
 } // namespace
@@ -152,82 +312,24 @@ void ktCollidePolygons(ktManifold* manifold, const ktPolygonShape* polyA, const 
         flip = false;
     }
 
+    ktReferenceFace rf;
+    rf.Set(poly1, xf1, edge1, totalRadius);
+    manifold->localNormal = rf.localNormal;
+    manifold->localPoint = rf.planePoint;
+
     int incident = ktFindIncidentEdge(poly1, xf1, edge1, poly2, xf2);
-
-    int count1 = poly1->m_count;
-    const ktVec2* vertices1 = poly1->m_vertices;
-
-    int iv1 = edge1;
-    int iv2 = edge1 + 1 < count1 ? edge1 + 1 : 0;
-
-    ktVec2 v11 = vertices1[iv1];
-    ktVec2 v12 = vertices1[iv2];
-
-    ktVec2 localTangent = v12 - v11;
-    localTangent.Normalize();
-
-    ktVec2 localNormal = ktCross(localTangent, 1.0f);
-    ktVec2 planePoint = 0.5f * (v11 + v12);
-
-    ktVec2 tangent = ktMul(xf1.q, localTangent);
-    ktVec2 normal = ktCross(tangent, 1.0f);
-
-    v11 = ktMul(xf1, v11);
-    v12 = ktMul(xf1, v12);
-
-    // Face offset, and side offsets widened by the skins.
-    float frontOffset = ktDot(normal, v11);
-    float sideOffset1 = -ktDot(tangent, v11) + totalRadius;
-    float sideOffset2 = ktDot(tangent, v12) + totalRadius;
-
-    // Clip the incident face to the reference face's side planes. A face that lies wholly beyond
-    // one of them (a run of nearly parallel short faces under a short reference face) hands over
-    // to its neighbour towards the reference face, which then holds the touching part; the ends of
-    // the faces walked over lie beyond that side plane, so the walk never turns back.
-    ktClipVertex incidentEdge[2];
-    ktClipVertex clipPoints1[2];
-    ktClipVertex clipPoints2[2];
-    const int count2 = poly2->m_count;
-    for (int step = 0;; ++step)
-    {
-        ktIncidentSegment(incidentEdge, edge1, poly2, xf2, incident);
-        bool beyond1 =
-            ktClipSegmentToLine(clipPoints1, incidentEdge, -tangent, sideOffset1, iv1) < 2;
-        if (!beyond1 &&
-            ktClipSegmentToLine(clipPoints2, clipPoints1, tangent, sideOffset2, iv2) == 2)
-        {
-            break;
-        }
-        if (step + 1 == count2)
-        {
-            return;
-        }
-        // The incident face runs against the reference tangent: its first vertex is the end
-        // towards the reference face's second side.
-        incident = beyond1 ? (incident > 0 ? incident - 1 : count2 - 1)
-                           : (incident + 1 < count2 ? incident + 1 : 0);
-    }
-
-    manifold->localNormal = localNormal;
-    manifold->localPoint = planePoint;
-
+    int next = incident + 1 < poly2->m_count ? incident + 1 : 0;
+    ktClipVertex clipped[2];
     int pointCount = 0;
-    for (int i = 0; i < kt_maxManifoldPoints; ++i)
+    if (rf.Clip(clipped, edge1, poly2, xf2, incident, next) == ktReferenceFace::e_within)
     {
-        float separation = ktDot(normal, clipPoints2[i].v) - frontOffset;
-        if (separation <= totalRadius)
-        {
-            ktManifoldPoint* cp = manifold->points + pointCount;
-            cp->localPoint = ktMulT(xf2, clipPoints2[i].v);
-            cp->id = clipPoints2[i].id;
-            if (flip)
-            {
-                // Ids always name A's feature first.
-                cp->id.cf = ktSwapFeatures(cp->id.cf);
-            }
-            ++pointCount;
-        }
+        pointCount = rf.Keep(manifold, clipped, xf2, flip);
     }
-
+    if (pointCount == 0)
+    {
+        // Rare, and only where faces are collinear up to rounding or the incident face lies
+        // beside a short reference face: the pair may still touch elsewhere.
+        pointCount = ktClipRuns(manifold, &rf, poly1, xf1, edge1, poly2, xf2, incident, flip);
+    }
     manifold->pointCount = pointCount;
 }

@@ -667,6 +667,86 @@ TEST(CollidePolygons, JustApartPairTakesTheFaceOfGreatestSeparation)
     EXPECT_NEAR(deepest, sA - 0.02, 1e-5);
 }
 
+// Faces whose normals are equal in single precision (the hull keeps their shared vertex) clip as
+// one face, on the reference and on the incident side: a short face of such a run must not leave
+// the deepest point out. Overlapping pairs the manifold fuzzer found (exact hexadecimal values);
+// the deepest point must lie at the reference face's separation.
+TEST(CollidePolygons, CollinearRunsClipAsOneFace)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ktVec2> a, b;
+        ktVec2 pA, pB;
+        float sA, cA, sB, cB;
+    };
+    const Case cases[] = {
+        {"a run on the reference polygon",
+         {{-0x1.7de916p+1f, -0x1.81d816p+0f},
+          {0x1.7de916p+1f, -0x1.81d816p+0f},
+          {0x1.7de916p+1f, 0x1.81d816p+0f},
+          {-0x1.7de916p+1f, 0x1.81d816p+0f}},
+         {{0x1.ee2448p-1f, -0x1.729b36p-2f},
+          {0x1.a524bcp-1f, 0x1.9f873cp-2f},
+          {0x1.34d6acp-1f, -0x1.0d8828p-5f},
+          {-0x1.23fe2ap-4f, -0x1.61c2b4p+0f},
+          {0x1.1b91eap-1f, -0x1.595672p+0f}},
+         {-0x1.7a2dfap+1f, -0x1.10541p+0f},
+         {-0x1.43dc44p+0f, -0x1.797df8p+1f},
+         -0x1.590a7ap-1f,
+         0x1.7a45fep-1f,
+         -0x1.216008p-1f,
+         0x1.a661a4p-1f},
+        {"a run on the incident polygon",
+         {{0x1.4cb23cp+1f, -0x1.e3caap-1f},
+          {0x1.d97fb8p-1f, 0x1.a260d8p+1f},
+          {-0x1.db69bap+0f, 0x1.14e044p+1f},
+          {-0x1.7629p-3f, -0x1.06733cp+1f}},
+         {{-0x1.3a63d4p-3f, -0x1.794498p-4f},
+          {-0x1.573582p+0f, -0x1.a32fc4p-2f},
+          {-0x1.61b04ep+0f, -0x1.ec8b54p-1f},
+          {-0x1.8120bp+0f, -0x1.4f596ap+1f},
+          {-0x1.00c076p-1f, -0x1.462df8p+1f},
+          {-0x1.c2a026p-2f, -0x1.131758p+1f}},
+         {-0x1.81fb8p-1f, -0x1.1d4fdep+2f},
+         {-0x1.185f2p-1f, -0x1.da3d1cp+2f},
+         0x1.866862p-1f,
+         0x1.4b3fb4p-1f,
+         -0x1.47ab74p-1f,
+         -0x1.896aap-1f},
+    };
+    for (const Case& c : cases)
+    {
+        ktPolygonShape pa, pb;
+        pa.Set(c.a.data(), static_cast<int>(c.a.size()));
+        pb.Set(c.b.data(), static_cast<int>(c.b.size()));
+        ktTransform xfA, xfB;
+        xfA.p = c.pA;
+        xfA.q.s = c.sA;
+        xfA.q.c = c.cA;
+        xfB.p = c.pB;
+        xfB.q.s = c.sB;
+        xfB.q.c = c.cB;
+
+        std::vector<DVec2> wa = ToWorld(xfA, pa.m_vertices, pa.m_count);
+        std::vector<DVec2> wb = ToWorld(xfB, pb.m_vertices, pb.m_count);
+        double sA = MaxFaceSeparation(wa, wb);
+        double sB = MaxFaceSeparation(wb, wa);
+        ASSERT_LT(std::max(sA, sB), -0.2) << c.name << ": the cores overlap";
+
+        ktManifold m = Fresh();
+        ktCollidePolygons(&m, &pa, xfA, &pb, xfB);
+        ASSERT_GT(m.pointCount, 0) << c.name;
+        double deepest = 1e300;
+        for (int i = 0; i < m.pointCount; ++i)
+        {
+            deepest = std::min(deepest, PointSeparation(m, i, xfA, 0.01f, xfB, 0.01f));
+        }
+        double reference = m.type == ktManifold::e_faceA ? sA : sB;
+        EXPECT_NEAR(deepest, reference - 0.02, 1e-4) << c.name;
+    }
+}
+
 // Irregular polygons at every distance: the face chosen is the brute-force maximum over all faces
 // of the reference polygon, also where a climb from the centroids' direction would stop at a local
 // maximum (a few pairs in ten thousand in deep overlap, fewer near contact). Every pair closer than
