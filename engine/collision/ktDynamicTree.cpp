@@ -112,8 +112,6 @@ bool ktDynamicTree::MoveProxy(int proxyId, const ktAABB& aabb, const ktVec2& dis
         return false;
     }
 
-    RemoveLeaf(proxyId);
-
     // Grow by the margin, then stretch along the motion so that a proxy moving steadily stays
     // inside its fat box for a few steps.
     ktAABB b = aabb;
@@ -134,9 +132,37 @@ bool ktDynamicTree::MoveProxy(int proxyId, const ktAABB& aabb, const ktVec2& dis
         }
     }
 
-    m_nodes[proxyId].aabb = b;
+    // A leaf whose new box stays inside its parent's box has not left its neighbourhood: the
+    // insertion would most likely put it back beside the same sibling. Keeping its place and
+    // refitting the boxes above costs a few unions instead of two walks to the root.
+    const int parent = m_nodes[proxyId].parent;
+    if (parent == kt_nullNode || m_nodes[parent].aabb.Contains(b))
+    {
+        m_nodes[proxyId].aabb = b;
+        RefitBoxes(parent);
+        return true;
+    }
 
-    InsertLeaf(proxyId);
+    // Otherwise the search for a sibling starts at the lowest ancestor that holds the new box:
+    // the nodes above it hold the box as well, so a descent from the root would mostly pay their
+    // costs only to come down the same way. Nothing above that ancestor is written until the
+    // leaf is back, so the final walk can stop where a node comes out as it was.
+    int start = m_nodes[parent].parent;
+    while (start != kt_nullNode && !m_nodes[start].aabb.Contains(b))
+    {
+        start = m_nodes[start].parent;
+    }
+
+    const int grandParent = DetachLeaf(proxyId);
+    // Exact heights and boxes below the start, for the descent. A node on both this path and the
+    // insertion's is written again by the insertion's walk, after its other child is exact.
+    for (int index = grandParent; index != start; index = m_nodes[index].parent)
+    {
+        FitNode(index);
+    }
+
+    m_nodes[proxyId].aabb = b;
+    InsertLeaf(proxyId, start);
     return true;
 }
 
@@ -144,6 +170,11 @@ bool ktDynamicTree::MoveProxy(int proxyId, const ktAABB& aabb, const ktVec2& dis
 
 namespace
 {
+int MaxHeight(const ktTreeNode& a, const ktTreeNode& b)
+{
+    return a.height > b.height ? a.height : b.height;
+}
+
 // Cost of descending into `child` with the leaf box: a leaf would get a new parent of the union's
 // size; an internal node grows by the union minus its own perimeter.
 float DescentCost(const ktTreeNode& child, const ktAABB& leafAABB)
@@ -160,6 +191,11 @@ float DescentCost(const ktTreeNode& child, const ktAABB& leafAABB)
 
 void ktDynamicTree::InsertLeaf(int leaf)
 {
+    InsertLeaf(leaf, kt_nullNode);
+}
+
+void ktDynamicTree::InsertLeaf(int leaf, int start)
+{
     if (m_root == kt_nullNode)
     {
         m_root = leaf;
@@ -169,7 +205,7 @@ void ktDynamicTree::InsertLeaf(int leaf)
 
     // Find the best sibling by the surface-area heuristic, with the perimeter as the area measure.
     ktAABB leafAABB = m_nodes[leaf].aabb;
-    int index = m_root;
+    int index = start == kt_nullNode ? m_root : start;
     while (!m_nodes[index].IsLeaf())
     {
         const ktTreeNode& node = m_nodes[index];
@@ -197,6 +233,11 @@ void ktDynamicTree::InsertLeaf(int leaf)
     }
 
     int sibling = index;
+    if (sibling == start)
+    {
+        // The move's removal left the start's height and box as they were.
+        FitNode(start);
+    }
 
     // A new parent for the sibling and the leaf. The allocation may move the pool.
     int oldParent = m_nodes[sibling].parent;
@@ -213,7 +254,9 @@ void ktDynamicTree::InsertLeaf(int leaf)
     m_nodes[sibling].parent = newParent;
     m_nodes[leaf].parent = newParent;
 
-    Refit(newParent);
+    // Where the new parent took the start's place, the start's old parent is the first node
+    // whose former state still holds.
+    Refit(newParent, sibling == start ? oldParent : start);
 }
 
 void ktDynamicTree::RemoveLeaf(int leaf)
@@ -224,31 +267,74 @@ void ktDynamicTree::RemoveLeaf(int leaf)
         return;
     }
 
+    Refit(DetachLeaf(leaf), kt_nullNode);
+}
+
+// Takes a leaf that is not the root out of the tree: its sibling takes their parent's place.
+// Returns the former grandparent, whose height and box are left as they were.
+int ktDynamicTree::DetachLeaf(int leaf)
+{
     int parent = m_nodes[leaf].parent;
     int grandParent = m_nodes[parent].parent;
     int sibling = m_nodes[parent].child1 == leaf ? m_nodes[parent].child2 : m_nodes[parent].child1;
 
-    // The sibling takes the parent's place.
     Reparent(parent, sibling, grandParent);
     m_nodes[sibling].parent = grandParent;
     FreeNode(parent);
-
-    Refit(grandParent);
+    return grandParent;
 }
 
 // Walks from `index` to the root, balancing each node and then refitting its height and box.
-void ktDynamicTree::Refit(int index)
+// From `settled` on (a node the change has not written yet, or null for none), a node that keeps
+// its place, height and box ends the walk: every node higher up is a function of the same
+// children as before.
+void ktDynamicTree::Refit(int index, int settled)
+{
+    bool mayStop = false;
+    while (index != kt_nullNode)
+    {
+        const int before = index;
+        const ktAABB oldAABB = m_nodes[index].aabb;
+        const int oldHeight = m_nodes[index].height;
+        mayStop = mayStop || index == settled;
+        index = Balance(index);
+        FitNode(index);
+
+        const ktTreeNode& node = m_nodes[index];
+        if (mayStop && index == before && node.height == oldHeight &&
+            node.aabb.lowerBound == oldAABB.lowerBound &&
+            node.aabb.upperBound == oldAABB.upperBound)
+        {
+            return;
+        }
+        index = node.parent;
+    }
+}
+
+// Height and box of an internal node from its children.
+void ktDynamicTree::FitNode(int index)
+{
+    ktTreeNode* node = m_nodes + index;
+    const ktTreeNode& child1 = m_nodes[node->child1];
+    const ktTreeNode& child2 = m_nodes[node->child2];
+    node->height = 1 + MaxHeight(child1, child2);
+    node->aabb.Combine(child1.aabb, child2.aabb);
+}
+
+// Recomputes the boxes from `index` up, without touching the structure, and stops at the first
+// node whose box comes out unchanged: the boxes above it are unions of the same boxes.
+void ktDynamicTree::RefitBoxes(int index)
 {
     while (index != kt_nullNode)
     {
-        index = Balance(index);
-
         ktTreeNode* node = m_nodes + index;
-        const ktTreeNode& child1 = m_nodes[node->child1];
-        const ktTreeNode& child2 = m_nodes[node->child2];
-        node->height = 1 + (child1.height > child2.height ? child1.height : child2.height);
-        node->aabb.Combine(child1.aabb, child2.aabb);
-
+        ktAABB aabb;
+        aabb.Combine(m_nodes[node->child1].aabb, m_nodes[node->child2].aabb);
+        if (aabb.lowerBound == node->aabb.lowerBound && aabb.upperBound == node->aabb.upperBound)
+        {
+            return;
+        }
+        node->aabb = aabb;
         index = node->parent;
     }
 }
@@ -271,14 +357,6 @@ void ktDynamicTree::Reparent(int oldChild, int newChild, int parent)
 }
 
 // --------------------------------------------------------------------------------------- balancing
-
-namespace
-{
-int MaxHeight(const ktTreeNode& a, const ktTreeNode& b)
-{
-    return a.height > b.height ? a.height : b.height;
-}
-} // namespace
 
 // A single rotation that lifts the taller child of A when the children's heights differ by more
 // than one. The lifted node U takes A's place and adopts A as its first child; of U's children the

@@ -64,9 +64,11 @@ public:
     /// The id must be a live leaf.
     void DestroyProxy(int proxyId);
 
-    /// Re-inserts the leaf with a new fat box unless its current fat box still contains `aabb`.
-    /// The new fat box is stretched by kt_aabbMultiplier times the displacement in the direction
-    /// of motion. Returns true only when the leaf was re-inserted.
+    /// Gives the leaf a new fat box unless its current fat box still contains `aabb`. The new fat
+    /// box is stretched by kt_aabbMultiplier times the displacement in the direction of motion. A
+    /// leaf whose new box lies inside its parent's keeps its place; otherwise it is re-inserted,
+    /// searching from the lowest ancestor that holds the new box. Returns true only when the fat
+    /// box changed.
     bool MoveProxy(int proxyId, const ktAABB& aabb, const ktVec2& displacement);
 
     /// The user data given when the proxy was created; proxyId must be live.
@@ -112,8 +114,12 @@ private:
     void FreeNode(int nodeId);
 
     void InsertLeaf(int leaf);
+    void InsertLeaf(int leaf, int start);
     void RemoveLeaf(int leaf);
-    void Refit(int index);
+    int DetachLeaf(int leaf);
+    void Refit(int index, int settled);
+    void FitNode(int index);
+    void RefitBoxes(int index);
 
     int Balance(int iA);
     void Reparent(int oldChild, int newChild, int parent);

@@ -526,6 +526,65 @@ TEST(DynamicTree, RebuildBottomUpJoinsBoxesWithoutAFinitePerimeter)
     }
 }
 
+// Moves of every size against brute force and against a tree built from scratch: short moves keep
+// a leaf in place or re-insert it below the root, long ones go through the root, and none of them
+// may leave a wrong box or height, or let the tree grow taller or looser than a fresh one.
+TEST(DynamicTree, MovesOfEverySizeKeepTheTreeExactAndAsGoodAsAFreshOne)
+{
+    for (float step : {0.01f, 0.05f, 0.3f, 2.0f, 40.0f})
+    {
+        SCOPED_TRACE(step);
+        MovingBoxes world(99u);
+        const float extent = 50.0f;
+        for (int i = 0; i < 1000; ++i)
+        {
+            world.Create(extent);
+        }
+        for (int round = 0; round < 6; ++round)
+        {
+            // Swept strings of neighbours, like the links of a swinging chain, then scattered
+            // single moves.
+            for (int k = 0; k < 400; ++k)
+            {
+                world.Move(world.live[k % world.live.size()], step);
+            }
+            for (int k = 0; k < 400; ++k)
+            {
+                world.Move(world.PickLive(), step);
+            }
+            CheckTree(world.tree, world.LiveSet());
+
+            CollectQuery collect;
+            ktAABB query = world.RandomBox(extent);
+            query.upperBound += ktVec2(8.0f, 8.0f);
+            world.tree.Query(&collect, query);
+            std::set<int> expected;
+            for (int id : world.live)
+            {
+                ASSERT_TRUE(world.tree.GetFatAABB(id).Contains(world.boxes[id])) << id;
+                if (Overlap(world.tree.GetFatAABB(id), query))
+                {
+                    expected.insert(id);
+                }
+            }
+            ASSERT_EQ(std::set<int>(collect.ids.begin(), collect.ids.end()), expected);
+        }
+
+        // The same fat boxes inserted into an empty tree (shrunk by the margin it adds back).
+        ktDynamicTree fresh;
+        const ktVec2 margin(kt_aabbExtension, kt_aabbExtension);
+        for (int id : world.live)
+        {
+            ktAABB fat = world.tree.GetFatAABB(id);
+            fat.lowerBound += margin;
+            fat.upperBound -= margin;
+            fresh.CreateProxy(fat, nullptr);
+        }
+        EXPECT_LE(world.tree.GetHeight(), fresh.GetHeight() + 2);
+        EXPECT_LE(world.tree.GetAreaRatio(), 1.25f * fresh.GetAreaRatio());
+    }
+}
+
 TEST(DynamicTree, TenThousandBoxesStayShallow)
 {
     MovingBoxes world(777u);
