@@ -1,4 +1,5 @@
-// Sections: constants - range reduction - polynomials - sine and cosine - arc tangent.
+// Sections: constants - range reduction - polynomials - sine and cosine - four at once - arc
+// tangent.
 //
 // Every function here is a fixed sequence of IEEE double operations (each rounded to nearest once;
 // the library is built without contraction into fused multiply-adds) and integer operations, so
@@ -6,9 +7,15 @@
 // the final rounding to float.
 #include "ktTrig.h"
 
+#include "ktSettings.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -217,6 +224,92 @@ void ktSinCos(float angle, float* sine, float* cosine)
     const uint32_t cosineSign = static_cast<uint32_t>((q.quadrant + 1) & 2) << 30;
     *sine = FromFloatBits(((sBits & ~swap) | (cBits & swap)) ^ sineSign);
     *cosine = FromFloatBits(((cBits & ~swap) | (sBits & swap)) ^ cosineSign);
+}
+
+// ------------------------------------------------------------------------------- four at once
+
+#if defined(__SSE2__)
+namespace
+{
+
+KT_FORCE_INLINE __m128d Splat(double value)
+{
+    return _mm_set1_pd(value);
+}
+
+/// Two lanes of ktSinCos's medium path (ReduceMedium, SinSeries, CosSeries), operation for
+/// operation. Below pi/4 the reduction leaves r = angle (the quadrant count is 0, and x - 0 is x
+/// even for x = -0), so the scalar shortcut there is the same arithmetic. Returns the sine and
+/// cosine of r rounded to float in the two low lanes, and the doubles' low words, whose first and
+/// third hold the quadrants.
+struct TwoLanes
+{
+    __m128 s, c;
+    __m128i low;
+};
+
+KT_FORCE_INLINE TwoLanes SinCosTwo(__m128d x)
+{
+    const __m128d shifted = _mm_add_pd(_mm_mul_pd(x, Splat(k_twoOverPi)), Splat(k_roundingShift));
+    const __m128d fn = _mm_sub_pd(shifted, Splat(k_roundingShift));
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(fn, Splat(k_halfPi1))),
+                                            _mm_mul_pd(fn, Splat(k_halfPi2))),
+                                 _mm_mul_pd(fn, Splat(k_halfPi3)));
+    const __m128d z = _mm_mul_pd(r, r);
+    const __m128d zz = _mm_mul_pd(z, z);
+
+    const __m128d sp =
+        _mm_add_pd(_mm_add_pd(Splat(k_sin0), _mm_mul_pd(Splat(k_sin1), z)),
+                   _mm_mul_pd(zz, _mm_add_pd(Splat(k_sin2), _mm_mul_pd(Splat(k_sin3), z))));
+    const __m128d signBit = Splat(-0.0);
+    const __m128d sine = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), sp));
+    const __m128d signedSine =
+        _mm_or_pd(_mm_andnot_pd(signBit, sine), _mm_and_pd(signBit, r)); // copysign
+
+    const __m128d cp =
+        _mm_add_pd(_mm_add_pd(Splat(k_cos0), _mm_mul_pd(Splat(k_cos1), z)),
+                   _mm_mul_pd(zz, _mm_add_pd(Splat(k_cos2), _mm_mul_pd(Splat(k_cos3), z))));
+    const __m128d cosine = _mm_add_pd(Splat(1.0), _mm_mul_pd(z, cp));
+
+    return {_mm_cvtpd_ps(signedSine), _mm_cvtpd_ps(cosine), _mm_castpd_si128(shifted)};
+}
+
+} // namespace
+#endif
+
+void ktSinCosFour(const float angle[4], float sine[4], float cosine[4])
+{
+#if defined(__SSE2__)
+    const __m128 a = _mm_loadu_ps(angle);
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(a), _mm_set1_epi32(0x7fffffff));
+    // A magnitude of 2^27 or more, or no number, takes the scalar paths.
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x4cffffff))) == 0)
+    {
+        const TwoLanes low = SinCosTwo(_mm_cvtps_pd(a));
+        const TwoLanes high = SinCosTwo(_mm_cvtps_pd(_mm_movehl_ps(a, a)));
+        const __m128i s = _mm_castps_si128(_mm_movelh_ps(low.s, high.s));
+        const __m128i c = _mm_castps_si128(_mm_movelh_ps(low.c, high.c));
+        const __m128i n = _mm_castps_si128(_mm_shuffle_ps(
+            _mm_castsi128_ps(low.low), _mm_castsi128_ps(high.low), _MM_SHUFFLE(2, 0, 2, 0)));
+
+        // As in ktSinCos: swapped for odd quadrants, negated by the quadrant's second bit.
+        const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2);
+        const __m128i swap = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(n, one));
+        const __m128i sineSign = _mm_slli_epi32(_mm_and_si128(n, two), 30);
+        const __m128i cosineSign = _mm_slli_epi32(_mm_and_si128(_mm_add_epi32(n, one), two), 30);
+        const __m128i sineBits = _mm_xor_si128(
+            _mm_or_si128(_mm_andnot_si128(swap, s), _mm_and_si128(c, swap)), sineSign);
+        const __m128i cosineBits = _mm_xor_si128(
+            _mm_or_si128(_mm_andnot_si128(swap, c), _mm_and_si128(s, swap)), cosineSign);
+        _mm_storeu_ps(sine, _mm_castsi128_ps(sineBits));
+        _mm_storeu_ps(cosine, _mm_castsi128_ps(cosineBits));
+        return;
+    }
+#endif
+    for (int i = 0; i < 4; ++i)
+    {
+        ktSinCos(angle[i], sine + i, cosine + i);
+    }
 }
 
 // ------------------------------------------------------------------------------------ arc tangent

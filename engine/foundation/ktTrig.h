@@ -12,6 +12,10 @@
 /// NaN angle gives NaN for both.
 void ktSinCos(float angle, float* sine, float* cosine);
 
+/// ktSinCos of four angles at once, the same bits as four calls: the same double operations in the
+/// same order, two angles per SIMD register where the processor has SSE2.
+void ktSinCosFour(const float angle[4], float sine[4], float cosine[4]);
+
 /// The angle in (-pi, pi] of the point (x, y) from the positive x axis, with the C library's
 /// conventions for signed zeros and infinities (atan2(+-0, -0) is +-pi, atan2(+-inf, +inf) is
 /// +-pi/4, ...); NaN if either argument is NaN.

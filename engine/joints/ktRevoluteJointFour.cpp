@@ -56,8 +56,8 @@ Poses GatherPoses(const ktPosition* positions, const int index[4])
         cx[l] = p.c.x;
         cy[l] = p.c.y;
         a[l] = p.a;
-        ktSinCos(p.a, s + l, c + l);
     }
+    ktSinCosFour(a, s, c);
     return {_mm_load_ps(cx), _mm_load_ps(cy), _mm_load_ps(a), _mm_load_ps(s), _mm_load_ps(c)};
 }
 

@@ -5,7 +5,7 @@
 // direction and of ratios from the denormals to the infinities, and the exact values the C
 // conventions fix for signed zeros, infinities and NaN. The maximum error of the engine's
 // functions and, for comparison, of the C library's float functions over the same arguments are
-// printed.
+// printed. The four-at-once sine and cosine must give the bits of the single one.
 #include "foundation/ktTrig.h"
 
 #include <gtest/gtest.h>
@@ -112,22 +112,11 @@ std::vector<float> RatioPartners()
     return values;
 }
 
-} // namespace
-
-TEST(Trig, SineAndCosineOverEveryBinadeAndTheQuadrantBoundaries)
+// The floats next to k pi/2, where one of the two is tiny and all its bits come from the
+// reduction. The counts go past 2^27, where the reduction switches to the integer window of 2/pi.
+std::vector<float> NextToQuadrantBoundaries()
 {
-    WorstError sine{"sin"};
-    WorstError cosine{"cos"};
-    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 257)
-    {
-        AddSinCos(FromBits(bits), &sine, &cosine);
-        AddSinCos(-FromBits(bits), &sine, &cosine);
-    }
-    AddSinCos(FLT_MAX, &sine, &cosine);
-    AddSinCos(-FLT_MAX, &sine, &cosine);
-
-    // Next to k pi/2 one of the two is tiny and all its bits come from the reduction. The counts
-    // go past 2^27, where the reduction switches to the integer window of 2/pi.
+    std::vector<float> angles;
     std::vector<double> counts;
     for (int k = -3000; k <= 3000; ++k)
     {
@@ -150,12 +139,80 @@ TEST(Trig, SineAndCosineOverEveryBinadeAndTheQuadrantBoundaries)
         }
         for (int i = 0; i < 17; ++i)
         {
-            AddSinCos(x, &sine, &cosine);
+            angles.push_back(x);
             x = std::nextafter(x, std::numeric_limits<float>::infinity());
         }
     }
+    return angles;
+}
+
+} // namespace
+
+TEST(Trig, SineAndCosineOverEveryBinadeAndTheQuadrantBoundaries)
+{
+    WorstError sine{"sin"};
+    WorstError cosine{"cos"};
+    for (uint32_t bits = 0; bits < 0x7f800000u; bits += 257)
+    {
+        AddSinCos(FromBits(bits), &sine, &cosine);
+        AddSinCos(-FromBits(bits), &sine, &cosine);
+    }
+    AddSinCos(FLT_MAX, &sine, &cosine);
+    AddSinCos(-FLT_MAX, &sine, &cosine);
+
+    for (float x : NextToQuadrantBoundaries())
+    {
+        AddSinCos(x, &sine, &cosine);
+    }
     sine.Report();
     cosine.Report();
+}
+
+TEST(Trig, FourAtOnceGiveTheBitsOfFourSingleCalls)
+{
+    // Every 257th bit pattern (both signs, infinities and NaNs included), then the floats next to
+    // the quadrant boundaries; in groups of neighbours, and again with each group's lanes taken a
+    // quarter of the list apart, so that small, huge and non-finite angles share a call.
+    std::vector<float> angles;
+    for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 257)
+    {
+        angles.push_back(FromBits(static_cast<uint32_t>(bits)));
+    }
+    for (float x : NextToQuadrantBoundaries())
+    {
+        angles.push_back(x);
+    }
+    angles.resize(angles.size() / 4 * 4);
+    const size_t quarter = angles.size() / 4;
+
+    long mismatches = 0;
+    for (int spread = 0; spread < 2; ++spread)
+    {
+        for (size_t g = 0; g < quarter; ++g)
+        {
+            float in[4], sine[4], cosine[4];
+            for (size_t l = 0; l < 4; ++l)
+            {
+                in[l] = angles[spread == 0 ? 4 * g + l : g + l * quarter];
+            }
+            ktSinCosFour(in, sine, cosine);
+            for (int l = 0; l < 4; ++l)
+            {
+                float s, c;
+                ktSinCos(in[l], &s, &c);
+                if (Bits(s) != Bits(sine[l]) || Bits(c) != Bits(cosine[l]))
+                {
+                    if (mismatches == 0)
+                    {
+                        ADD_FAILURE()
+                            << "first mismatch at angle bits 0x" << std::hex << Bits(in[l]);
+                    }
+                    ++mismatches;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Trig, ArcTangentOfEveryDirectionAndRatio)
