@@ -11,8 +11,6 @@
 
 #include "FuzzCommon.h"
 
-#include "collision/ktDistance.h"
-#include "collision/ktTimeOfImpact.h"
 #include "dynamics/ktBody.h"
 #include "dynamics/ktFixture.h"
 #include "dynamics/ktWorld.h"
@@ -63,11 +61,6 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The distance and time-of-impact statistics are plain ints that only grow: over the
-    // millions of worlds one fuzzing process steps they overflow, which says nothing about the
-    // loader.
-    kt_gjkCalls = kt_gjkIters = kt_gjkMaxIters = 0;
-    kt_toiCalls = kt_toiIters = kt_toiMaxIters = kt_toiRootIters = kt_toiMaxRootIters = 0;
     std::vector<uint8_t> bytes(data, data + size);
     Reseal(&bytes);
 

@@ -356,7 +356,7 @@ void ktSimplex::Solve3()
 
 void ktDistance(ktDistanceOutput* output, ktSimplexCache* cache, const ktDistanceInput* input)
 {
-    ++kt_gjkCalls;
+    ktCountUp(kt_gjkCalls, 1);
 
     const ktDistanceProxy* proxyA = &input->proxyA;
     const ktDistanceProxy* proxyB = &input->proxyB;
@@ -416,7 +416,6 @@ void ktDistance(ktDistanceOutput* output, ktSimplexCache* cache, const ktDistanc
         simplex.SetVertex(vertex, indexA, indexB, *proxyA, transformA, *proxyB, transformB);
 
         ++iter;
-        ++kt_gjkIters;
 
         // No new support point: the simplex cannot get closer to the origin.
         bool duplicate = false;
@@ -436,6 +435,7 @@ void ktDistance(ktDistanceOutput* output, ktSimplexCache* cache, const ktDistanc
         ++simplex.m_count;
     }
 
+    ktCountUp(kt_gjkIters, iter);
     kt_gjkMaxIters = iter > kt_gjkMaxIters ? iter : kt_gjkMaxIters;
 
     simplex.GetWitnessPoints(&output->pointA, &output->pointB);

@@ -81,10 +81,11 @@ struct ktDistanceOutput
 // ---------------------------------------------------------------------------------------- counters
 
 /// Calls of ktDistance, support-point iterations over all calls, and the largest iteration count
-/// of one call. The engine only increments them; applications read and reset them. Each thread has
-/// its own (thread_local), so worlds stepped on several threads at once never race on them; a
-/// thread's counters count the calls made on that thread, which, for a world stepped without a task
-/// system, are all of its calls. With one, the calls its workers make count on the workers.
+/// of one call. The engine only increments them, up to INT_MAX, where they stay; applications read
+/// and reset them. Each thread has its own (thread_local), so worlds stepped on several threads at
+/// once never race on them; a thread's counters count the calls made on that thread, which, for a
+/// world stepped without a task system, are all of its calls. With one, the calls its workers make
+/// count on the workers.
 extern thread_local int kt_gjkCalls;
 extern thread_local int kt_gjkIters;
 extern thread_local int kt_gjkMaxIters;

@@ -210,9 +210,9 @@ float FindRoot(const ktSeparationFunction& fcn, int indexA, int indexB, float a1
         }
 
         ++rootIterCount;
-        ++kt_toiRootIters;
     }
 
+    ktCountUp(kt_toiRootIters, rootIterCount);
     kt_toiMaxRootIters = rootIterCount > kt_toiMaxRootIters ? rootIterCount : kt_toiMaxRootIters;
     return result;
 }
@@ -220,7 +220,7 @@ float FindRoot(const ktSeparationFunction& fcn, int indexA, int indexB, float a1
 
 void ktTimeOfImpact(ktTOIOutput* output, const ktTOIInput* input)
 {
-    ++kt_toiCalls;
+    ktCountUp(kt_toiCalls, 1);
 
     output->state = ktTOIOutput::e_unknown;
     output->t = input->tMax;
@@ -328,7 +328,6 @@ void ktTimeOfImpact(ktTOIOutput* output, const ktTOIInput* input)
         }
 
         ++iter;
-        ++kt_toiIters;
 
         if (done)
         {
@@ -343,5 +342,6 @@ void ktTimeOfImpact(ktTOIOutput* output, const ktTOIInput* input)
         }
     }
 
+    ktCountUp(kt_toiIters, iter);
     kt_toiMaxIters = iter > kt_toiMaxIters ? iter : kt_toiMaxIters;
 }

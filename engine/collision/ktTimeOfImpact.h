@@ -79,8 +79,8 @@ struct ktSeparationFunction
 
 /// Calls, outer iterations over all calls, the largest outer iteration count of one call,
 /// root-finder iterations over all calls, and the largest count of one root search. The engine
-/// only increments or raises them. Per thread (thread_local), as the distance counters are; the
-/// continuous pass runs on the thread that calls Step.
+/// only increments (up to INT_MAX, where they stay) or raises them. Per thread (thread_local), as
+/// the distance counters are; the continuous pass runs on the thread that calls Step.
 extern thread_local int kt_toiCalls;
 extern thread_local int kt_toiIters;
 extern thread_local int kt_toiMaxIters;

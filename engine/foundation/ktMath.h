@@ -11,6 +11,7 @@
 #include "ktSettings.h"
 #include "ktTrig.h"
 
+#include <climits>
 #include <cmath>
 
 // ---------------------------------------------------------------------------------------- vectors
@@ -509,6 +510,13 @@ inline ktVec2 ktMax(const ktVec2& a, const ktVec2& b)
 inline float ktClamp(float a, float low, float high)
 {
     return ktMax(low, ktMin(a, high));
+}
+
+/// Adds amount (>= 0) to a statistics counter that only grows, stopping at INT_MAX instead of
+/// overflowing: in a long-running process the counter then reads "at least INT_MAX".
+inline void ktCountUp(int& counter, int amount)
+{
+    counter = counter < INT_MAX - amount ? counter + amount : INT_MAX;
 }
 
 // ------------------------------------------------------------------------------ sweep (inline)

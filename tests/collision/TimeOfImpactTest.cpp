@@ -4,6 +4,7 @@
 
 #include "collision/ktTimeOfImpact.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace convex_reference;
@@ -170,6 +171,42 @@ TEST(TimeOfImpact, FastBoxThroughThinWall)
     EXPECT_GT(out.t, 0.0f);
     EXPECT_LT(out.t, 0.5f);
     EXPECT_NEAR(pair.DistanceAt(out.t), kTarget, kTolerance + kSlack);
+}
+
+// The statistics only grow; a long-running process must not overflow them (an int overflow is
+// undefined: the sanitizer build stops there). They stop at INT_MAX.
+TEST(TimeOfImpact, CountersStopAtTheLargestInt)
+{
+    Pair pair = {Box(0.05f, 3.0f),
+                 Box(0.1f, 0.1f),
+                 kt_polygonRadius,
+                 kt_polygonRadius,
+                 Sweep({0, 0}, 0, {0, 0}, 0),
+                 Sweep({-5, 0.5f}, 0, {5, 0.8f}, 0.6f)};
+    int* counters[] = {&kt_toiCalls, &kt_toiIters, &kt_toiRootIters, &kt_gjkCalls, &kt_gjkIters};
+    const int n = 5;
+    int saved[n], reached[n];
+    for (int i = 0; i < n; ++i)
+    {
+        saved[i] = *counters[i];
+        *counters[i] = 0;
+    }
+    ASSERT_EQ(pair.Solve().state, ktTOIOutput::e_touching);
+    for (int i = 0; i < n; ++i)
+    {
+        ASSERT_GE(*counters[i], 1) << "counter " << i << " grows";
+        *counters[i] = INT_MAX;
+    }
+    pair.Solve();
+    for (int i = 0; i < n; ++i)
+    {
+        reached[i] = *counters[i];
+        *counters[i] = saved[i];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        EXPECT_EQ(reached[i], INT_MAX) << "counter " << i;
+    }
 }
 
 TEST(TimeOfImpact, AnglesAreReducedByWholeTurns)
