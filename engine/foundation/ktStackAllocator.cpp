@@ -25,6 +25,13 @@ ktStackAllocator::ktStackAllocator()
     m_spillCapacity = 0;
     m_spillIndex = 0;
     m_spillTooSmall = false;
+    m_maxArenaAllocation = 0;
+    for (ktKeptBlock& kept : m_kept)
+    {
+        kept = {nullptr, 0};
+    }
+    m_keptCount = 0;
+    m_keptBytes = 0;
 }
 
 ktStackAllocator::~ktStackAllocator()
@@ -34,19 +41,26 @@ ktStackAllocator::~ktStackAllocator()
     {
         ktFree(m_spill);
     }
+    for (ktKeptBlock& kept : m_kept)
+    {
+        if (kept.data)
+        {
+            ktFree(kept.data);
+        }
+    }
 }
 
 void ktStackAllocator::GrowSpill()
 {
-    // The spill arena never holds more than is outstanding, so the peak always suffices; an
-    // eighth more keeps a slowly growing world from resizing it step after step without reserving
-    // much that a steady world never touches.
+    // The spill arena never holds more than is outstanding outside kept blocks, so that peak
+    // always suffices; an eighth more keeps a slowly growing world from resizing it step after
+    // step without reserving much that a steady world never touches.
     if (m_spill)
     {
         ktFree(m_spill);
     }
     m_spillCapacity =
-        m_maxAllocation + m_maxAllocation / 8 + kt_maxStackEntries * kt_blockAlignment;
+        m_maxArenaAllocation + m_maxArenaAllocation / 8 + kt_maxStackEntries * kt_blockAlignment;
     m_spill = static_cast<char*>(ktAlloc(m_spillCapacity));
     m_spillTooSmall = false;
 }
@@ -63,6 +77,7 @@ void* ktStackAllocator::Allocate(int size)
     entry->size = size;
     entry->usedMalloc = false;
     entry->usedSpill = false;
+    entry->usedKept = false;
     if (ktAlignBlock(m_index) + size <= kt_stackSize)
     {
         int start = ktAlignBlock(m_index);
@@ -83,14 +98,55 @@ void* ktStackAllocator::Allocate(int size)
         m_spillTooSmall = true;
     }
 
+    Count(size);
+    return entry->data;
+}
+
+void* ktStackAllocator::AllocateKept(int size)
+{
+    if (m_keptCount == kt_maxKeptBlocks)
+    {
+        return Allocate(size);
+    }
+    ktAssert(m_entryCount < kt_maxStackEntries, "at most 32 stack allocations are outstanding");
+    ktKeptBlock* kept = m_kept + m_keptCount;
+    if (kept->capacity < size)
+    {
+        // Contents need not survive. An eighth more, as for the spill arena: untouched, the
+        // reserve costs no resident memory, and a slowly growing world does not come back for
+        // each few bytes.
+        if (kept->data)
+        {
+            ktFree(kept->data);
+        }
+        kept->capacity = size + size / 8;
+        kept->data = static_cast<char*>(ktAlloc(kept->capacity));
+    }
+    ++m_keptCount;
+    m_keptBytes += size;
+
+    ktStackEntry* entry = m_entries + m_entryCount;
+    entry->data = kept->data;
+    entry->size = size;
+    entry->usedMalloc = false;
+    entry->usedSpill = false;
+    entry->usedKept = true;
+    Count(size);
+    return entry->data;
+}
+
+void ktStackAllocator::Count(int size)
+{
     m_allocation += size;
     if (m_allocation > m_maxAllocation)
     {
         m_maxAllocation = m_allocation;
     }
+    if (m_allocation - m_keptBytes > m_maxArenaAllocation)
+    {
+        m_maxArenaAllocation = m_allocation - m_keptBytes;
+    }
     ++m_entryCount;
-
-    return entry->data;
 }
 
 void ktStackAllocator::Free(void* p)
@@ -98,7 +154,12 @@ void ktStackAllocator::Free(void* p)
     ktAssert(m_entryCount > 0 && p == m_entries[m_entryCount - 1].data,
              "stack allocations are freed in reverse order of allocation");
     ktStackEntry* entry = m_entries + m_entryCount - 1;
-    if (entry->usedMalloc)
+    if (entry->usedKept)
+    {
+        --m_keptCount;
+        m_keptBytes -= entry->size;
+    }
+    else if (entry->usedMalloc)
     {
         ktFree(p);
     }

@@ -3,6 +3,7 @@
 
 constexpr int kt_stackSize = 100 * 1024;
 constexpr int kt_maxStackEntries = 32;
+constexpr int kt_maxKeptBlocks = 8;
 
 /// One outstanding allocation of a ktStackAllocator.
 struct ktStackEntry
@@ -11,6 +12,14 @@ struct ktStackEntry
     int size;        ///< requested size (bytes)
     bool usedMalloc; ///< from ktAlloc, because neither arena could hold it
     bool usedSpill;  ///< from the spill arena (below)
+    bool usedKept;   ///< a kept block (see AllocateKept)
+};
+
+/// A heap block that stays at one address from one use to the next (see AllocateKept).
+struct ktKeptBlock
+{
+    char* data;   ///< from ktAlloc, or null before the first use
+    int capacity; ///< bytes
 };
 
 /// A last-in-first-out arena for the per-step temporaries of the world step. The arena lives inside
@@ -42,18 +51,35 @@ public:
         return static_cast<T*>(Allocate(count * static_cast<int>(sizeof(T))));
     }
 
-    /// Peak of the outstanding bytes, heap fallbacks included, for tuning the arena size.
+    /// A 16-byte aligned block of size bytes, uninitialised, freed with Free like any other, for
+    /// an array whose bound is far above what is usually written to it. The k-th kept block
+    /// outstanding is always the same heap block (grown only when a request exceeds it), so a
+    /// caller that allocates its kept arrays in the same order every step writes each at the same
+    /// address: the pages of a bound never written never become resident. An arena block, whose
+    /// offset shifts with everything allocated before it, would over a run touch every page of
+    /// the bound. With kt_maxKeptBlocks outstanding, a further request is an ordinary one.
+    void* AllocateKept(int size);
+    /// A kept block for `count` objects of type T, uninitialised (see AllocateKept).
+    template <typename T> T* AllocateKeptArray(int count)
+    {
+        return static_cast<T*>(AllocateKept(count * static_cast<int>(sizeof(T))));
+    }
+
+    /// Peak of the outstanding bytes, heap fallbacks and kept blocks included.
     int GetMaxAllocation() const { return m_maxAllocation; }
 
 private:
     /// Replaces the spill arena by one that holds the peak; only while nothing is outstanding.
     void GrowSpill();
+    /// Books an allocation of size bytes, just made in the next entry.
+    void Count(int size);
 
     alignas(16) char m_data[kt_stackSize];
     int m_index;
 
     int m_allocation;
     int m_maxAllocation;
+    int m_maxArenaAllocation; ///< peak of the outstanding bytes outside kept blocks
 
     ktStackEntry m_entries[kt_maxStackEntries];
     int m_entryCount;
@@ -64,6 +90,10 @@ private:
     int m_spillCapacity;
     int m_spillIndex;
     bool m_spillTooSmall; ///< a request fell back to ktAlloc since the spill arena was sized
+
+    ktKeptBlock m_kept[kt_maxKeptBlocks];
+    int m_keptCount; ///< kept blocks outstanding
+    int m_keptBytes; ///< bytes of them, which the spill arena need not hold
 };
 
 #endif

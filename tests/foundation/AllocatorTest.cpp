@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -203,6 +204,96 @@ TEST(StackAllocator, KeepsItsOverflowMemoryForTheNextRound)
     }
 
     EXPECT_EQ(stack->GetMaxAllocation(), kt_stackSize - 64 + 4100 + 32 + 20000);
+}
+
+TEST(StackAllocator, KeptBlocksStayWhereTheyWereWhateverCameBefore)
+{
+    // A step's kept arrays, each after arena blocks whose sizes change from step to step (the
+    // last step's spill past the 100 KiB arena): the k-th kept block is the same memory every
+    // time, and its reserve is the heap's only once.
+    auto stack = std::make_unique<ktStackAllocator>();
+    const int keptSizes[] = {50000, 3000};
+    std::vector<char*> first;
+    long before = ktAllocCount;
+    const int leadSizes[] = {1000, 41000, 121000, 121000, 121000};
+    for (int round = 0; round < 5; ++round)
+    {
+        const int leadSize = leadSizes[round];
+        char* lead = static_cast<char*>(stack->Allocate(leadSize));
+        char* a = static_cast<char*>(stack->AllocateKept(keptSizes[0]));
+        char* middle = static_cast<char*>(stack->Allocate(100 + 7 * round));
+        char* b = static_cast<char*>(stack->AllocateKept(keptSizes[1]));
+        char* top = static_cast<char*>(stack->Allocate(64));
+        for (char* p : {a, b})
+        {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+        }
+        // Nothing overlaps: each block is filled with its own byte and checked after all.
+        const std::pair<char*, int> blocks[] = {{lead, leadSize},
+                                                {a, keptSizes[0]},
+                                                {middle, 100 + 7 * round},
+                                                {b, keptSizes[1]},
+                                                {top, 64}};
+        for (int i = 0; i < 5; ++i)
+        {
+            std::memset(blocks[i].first, i + 1, blocks[i].second);
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            const char* p = blocks[i].first;
+            const int size = blocks[i].second;
+            EXPECT_TRUE(p[0] == i + 1 && p[size / 2] == i + 1 && p[size - 1] == i + 1) << i;
+        }
+        if (round == 0)
+        {
+            first = {a, b};
+        }
+        EXPECT_EQ(a, first[0]);
+        EXPECT_EQ(b, first[1]);
+        EXPECT_GE(stack->GetMaxAllocation(), leadSize + 50000 + 3000 + 64);
+        stack->Free(top);
+        stack->Free(b);
+        stack->Free(middle);
+        stack->Free(a);
+        stack->Free(lead);
+    }
+    // The two kept blocks, round 2's overflow to the heap and round 3's spill arena: round 4
+    // takes nothing.
+    EXPECT_EQ(ktAllocCount, before + 2 + 2);
+
+    // Within the reserve of an eighth the block stays; beyond it the block is replaced once.
+    void* within = stack->AllocateKept(keptSizes[0] + keptSizes[0] / 8);
+    EXPECT_EQ(within, first[0]);
+    stack->Free(within);
+    EXPECT_EQ(ktAllocCount, before + 4);
+    void* beyond = stack->AllocateKept(4 * keptSizes[0]);
+    EXPECT_EQ(ktAllocCount, before + 5);
+    std::memset(beyond, 7, 4 * keptSizes[0]);
+    stack->Free(beyond);
+    EXPECT_EQ(stack->AllocateKept(keptSizes[0]), beyond);
+    stack->Free(beyond);
+}
+
+TEST(StackAllocator, KeptBlocksBeyondTheLimitAreOrdinaryBlocks)
+{
+    auto stack = std::make_unique<ktStackAllocator>();
+    std::vector<char*> kept;
+    for (int i = 0; i < kt_maxKeptBlocks; ++i)
+    {
+        kept.push_back(static_cast<char*>(stack->AllocateKept(32)));
+    }
+    long before = ktAllocCount;
+    char* arena = static_cast<char*>(stack->Allocate(16));
+    char* extra = static_cast<char*>(stack->AllocateKept(32));
+    EXPECT_EQ(ktAllocCount, before); // from the arena, right after the block before it
+    EXPECT_EQ(extra, arena + 16);
+    stack->Free(extra);
+    stack->Free(arena);
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+    {
+        stack->Free(*it);
+    }
+    EXPECT_EQ(std::set<char*>(kept.begin(), kept.end()).size(), kept.size());
 }
 
 TEST(GrowableStack, SpillsToTheHeapWhenFullAndKeepsOrder)

@@ -135,12 +135,13 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
     m_order = m_allocator->AllocateArray<int>(capacity);
     m_levels = m_allocator->AllocateArray<int>(capacity);
     // A group holds at least kt_minGroupLanes constraints, so a range of n constraints has at
-    // most n / 2 groups in 2 n group entries.
-    m_plan = m_allocator->AllocateArray<int>(capacity);
-    m_groups = m_allocator->AllocateArray<int>(2 * capacity);
-    m_velocityBlocks = m_allocator->AllocateArray<ktVelocityBlock>(capacity / 2);
-    m_positionPlan = m_allocator->AllocateArray<int>(capacity);
-    m_positionGroups = m_allocator->AllocateArray<int>(2 * capacity);
+    // most n / 2 groups in 2 n group entries. Full groups of four are the rule, so the plans use
+    // a fraction of these bounds: kept blocks, whose unwritten pages stay untouched.
+    m_plan = m_allocator->AllocateKeptArray<int>(capacity);
+    m_groups = m_allocator->AllocateKeptArray<int>(2 * capacity);
+    m_velocityBlocks = m_allocator->AllocateKeptArray<ktVelocityBlock>(capacity / 2);
+    m_positionPlan = m_allocator->AllocateKeptArray<int>(capacity);
+    m_positionGroups = m_allocator->AllocateKeptArray<int>(2 * capacity);
     m_planCount = -1;
     m_positionPlanCount = 0;
     m_rotations = m_allocator->AllocateArray<ktBodyRotation>(bodyCapacity);

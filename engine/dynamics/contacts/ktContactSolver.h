@@ -123,9 +123,10 @@ void ktSolvePositionOne(const ktContactPositionConstraint* pc, ktPosition* posit
                         ktBodyRotation* rotations, float baumgarte, int movingA, int movingB,
                         float* minSeparation);
 
-/// Lives for one solve. Its arrays (the two constraint arrays, the visiting order and the rotation
-/// cache) come from the stack allocator and go back in reverse order when the solver is destroyed,
-/// so it must be destroyed before the island frees its own arrays.
+/// Lives for one solve. Its arrays (the two constraint arrays, the visiting order, the plans and
+/// the rotation cache) come from the stack allocator and go back in reverse order when the solver
+/// is destroyed, so it must be destroyed before the island frees its own arrays. The plans, sized
+/// for the worst case and mostly used in part, are kept blocks (ktStackAllocator::AllocateKept).
 class ktContactSolver
 {
 public:
