@@ -372,14 +372,15 @@ int ktGroupLanes(Constraint* constraints, const int* group, Constraint* lanes[4]
     return laneCount;
 }
 
-// Lays out a velocity plan and packs its groups into blocks; `groups` is scratch for the plan's
-// group entries.
+// Lays out a velocity plan and packs its groups into blocks, one after the other in plan order
+// at the strides of their point counts; `groups` is scratch for the plan's group entries.
 int ktPlanVelocities(const int* order, const int* levels, int count,
                      ktContactVelocityConstraint* constraints, int* plan, int* groups,
                      ktVelocityBlock* blocks)
 {
     int planCount = ktPlanPass(order, levels, count, ktVelocityLanes{constraints}, plan, groups);
 #if KT_CONTACT_SOLVER_FOUR
+    ktVelocityBlock* block = blocks;
     for (int k = 0; k < planCount; ++k)
     {
         if (plan[k] < 0)
@@ -387,7 +388,8 @@ int ktPlanVelocities(const int* order, const int* levels, int count,
             int g = -1 - plan[k];
             ktContactVelocityConstraint* lanes[4];
             int laneCount = ktGroupLanes(constraints, groups + 4 * g, lanes);
-            ktPackVelocityFour(lanes, laneCount, blocks + g);
+            ktPackVelocityFour(lanes, laneCount, block);
+            block = ktNextVelocityBlock(block);
         }
     }
 #else
@@ -401,6 +403,7 @@ void ktUnpackVelocities(const int* plan, int planCount, const ktVelocityBlock* b
                         ktContactVelocityConstraint* constraints, const int* groups)
 {
 #if KT_CONTACT_SOLVER_FOUR
+    const ktVelocityBlock* block = blocks;
     for (int k = 0; k < planCount; ++k)
     {
         if (plan[k] < 0)
@@ -408,7 +411,8 @@ void ktUnpackVelocities(const int* plan, int planCount, const ktVelocityBlock* b
             int g = -1 - plan[k];
             ktContactVelocityConstraint* lanes[4];
             ktGroupLanes(constraints, groups + 4 * g, lanes);
-            ktUnpackImpulsesFour(blocks[g], lanes);
+            ktUnpackImpulsesFour(*block, lanes);
+            block = ktNextVelocityBlock(block);
         }
     }
 #else
@@ -763,17 +767,19 @@ namespace
 void ktRunVelocityPlan(const int* plan, ktVelocityBlock* blocks, int planCount,
                        ktContactVelocityConstraint* constraints, ktVelocity* velocities)
 {
+    ktVelocityBlock* block = blocks;
     for (int k = 0; k < planCount; ++k)
     {
         int entry = plan[k];
 #if KT_CONTACT_SOLVER_FOUR
         if (entry < 0)
         {
-            ktSolveVelocityFour(blocks + (-1 - entry), velocities);
+            ktSolveVelocityFour(block, velocities);
+            block = ktNextVelocityBlock(block);
             continue;
         }
 #else
-        (void)blocks;
+        (void)block;
 #endif
         // Left a call: inlined into this loop, the kernel measured slower (register pressure).
         ktSolveVelocityOne(constraints + entry, velocities);

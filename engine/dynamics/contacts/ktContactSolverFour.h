@@ -9,6 +9,8 @@
 
 #include "ktContactSolver.h"
 
+#include <cstddef>
+
 #if defined(__SSE2__)
 #define KT_CONTACT_SOLVER_FOUR 1
 #else
@@ -19,6 +21,8 @@
 /// loads: a group is packed once per step after the initialisation and then iterated many times,
 /// so the iterations read whole lanes instead of gathering every field from four records. Lanes
 /// from laneCount on are padding: zero masses and impulses on lane 0's bodies, never stored.
+/// A one-point block ends after its first point (see ktVelocityBlockSize): the second point and
+/// the two-point block matrices come last, and nothing of a one-point block reads them.
 struct alignas(16) ktVelocityBlock
 {
     struct Point
@@ -27,17 +31,41 @@ struct alignas(16) ktVelocityBlock
         float normalImpulse[4], tangentImpulse[4];
         float normalMass[4], tangentMass[4], velocityBias[4];
     };
+    int indexA[4];
+    int indexB[4];
     float invMassA[4], invIA[4], invMassB[4], invIB[4];
     float normalX[4], normalY[4];
     float friction[4], tangentSpeed[4];
-    Point points[kt_maxManifoldPoints];
-    float k11[4], k12[4], k21[4], k22[4]; ///< K, column by column (two points only)
-    float n11[4], n12[4], n21[4], n22[4]; ///< the inverse of K, column by column
-    int indexA[4];
-    int indexB[4];
     int laneCount;  ///< 1 to 4
     int pointCount; ///< of every lane: 1 or 2
+    alignas(16) Point points[kt_maxManifoldPoints];
+    float k11[4], k12[4], k21[4], k22[4]; ///< K, column by column (two points only)
+    float n11[4], n12[4], n21[4], n22[4]; ///< the inverse of K, column by column
 };
+
+/// The bytes a block of pointCount points takes, a multiple of 16: blocks of a plan follow each
+/// other at these strides, so one-point groups (all of a rain of circles) take a little over half
+/// the room of two-point ones.
+constexpr int ktVelocityBlockSize(int pointCount)
+{
+    return pointCount == 2 ? static_cast<int>(sizeof(ktVelocityBlock))
+                           : static_cast<int>(offsetof(ktVelocityBlock, points) +
+                                              sizeof(ktVelocityBlock::Point));
+}
+
+static_assert(ktVelocityBlockSize(1) % 16 == 0 && ktVelocityBlockSize(1) < ktVelocityBlockSize(2),
+              "a block after a one-point block starts aligned for the four-lane loads");
+
+/// The block after `block`, at the stride of its point count.
+inline ktVelocityBlock* ktNextVelocityBlock(ktVelocityBlock* block)
+{
+    return reinterpret_cast<ktVelocityBlock*>(reinterpret_cast<char*>(block) +
+                                              ktVelocityBlockSize(block->pointCount));
+}
+inline const ktVelocityBlock* ktNextVelocityBlock(const ktVelocityBlock* block)
+{
+    return ktNextVelocityBlock(const_cast<ktVelocityBlock*>(block));
+}
 
 /// Packs constraints c[0 .. laneCount) (one point count of 1 or 2, no shared moving body) into a
 /// block.
