@@ -31,7 +31,12 @@ public:
     ktGrowableStack& operator=(const ktGrowableStack&) = delete;
 
     /// Pushes a copy; when full, doubles the capacity on the heap (T must be trivially copyable).
-    void Push(const T& element)
+    void Push(const T& element) { PushIf(element, true); }
+
+    /// Pushes the element only if `condition` holds, without a branch on it: the element is
+    /// written in any case and the count grows by the condition. For traversals whose conditions
+    /// the processor cannot predict.
+    void PushIf(const T& element, bool condition)
     {
         if (m_count == m_capacity)
         {
@@ -46,7 +51,7 @@ public:
         }
 
         m_stack[m_count] = element;
-        ++m_count;
+        m_count += static_cast<int>(condition);
     }
 
     /// The stack must not be empty.
