@@ -112,14 +112,17 @@ void* ktStackAllocator::AllocateKept(int size)
     ktKeptBlock* kept = m_kept + m_keptCount;
     if (kept->capacity < size)
     {
-        // Contents need not survive. An eighth more, as for the spill arena: untouched, the
-        // reserve costs no resident memory, and a slowly growing world does not come back for
-        // each few bytes.
+        // Contents need not survive. Twice the request: a kept block is written only as far as
+        // its user needs, so the reserve costs no resident memory, while every block given up
+        // may leave the pages written to it resident in the heap (one below the heap's mapping
+        // threshold is not returned to the system): doubling keeps those to at most the size of
+        // the last block, where growing by an eighth, as a growing world came back for more
+        // step after step, left several times that.
         if (kept->data)
         {
             ktFree(kept->data);
         }
-        kept->capacity = size + size / 8;
+        kept->capacity = 2 * size;
         kept->data = static_cast<char*>(ktAlloc(kept->capacity));
     }
     ++m_keptCount;

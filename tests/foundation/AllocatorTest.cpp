@@ -261,8 +261,9 @@ TEST(StackAllocator, KeptBlocksStayWhereTheyWereWhateverCameBefore)
     // takes nothing.
     EXPECT_EQ(ktAllocCount, before + 2 + 2);
 
-    // Within the reserve of an eighth the block stays; beyond it the block is replaced once.
-    void* within = stack->AllocateKept(keptSizes[0] + keptSizes[0] / 8);
+    // Within the reserve of twice the first request the block stays; beyond it the block is
+    // replaced once.
+    void* within = stack->AllocateKept(2 * keptSizes[0]);
     EXPECT_EQ(within, first[0]);
     stack->Free(within);
     EXPECT_EQ(ktAllocCount, before + 4);
