@@ -80,7 +80,9 @@ struct ktSeparationFunction
 /// Calls, outer iterations over all calls, the largest outer iteration count of one call,
 /// root-finder iterations over all calls, and the largest count of one root search. The engine
 /// only increments (up to INT_MAX, where they stay) or raises them. Per thread (thread_local), as
-/// the distance counters are; the continuous pass runs on the thread that calls Step.
+/// the distance counters are: the continuous pass runs on the thread that calls Step, but with a
+/// task system the parallel solve computes the pass's first times against static bodies on the
+/// workers, where they count.
 extern thread_local int kt_toiCalls;
 extern thread_local int kt_toiIters;
 extern thread_local int kt_toiMaxIters;

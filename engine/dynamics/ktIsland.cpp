@@ -38,6 +38,8 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_contactSolver = nullptr;
     m_jointOrderBuilder = nullptr;
     m_gravity = nullptr;
+    m_finish = nullptr;
+    m_finishContext = nullptr;
 
     m_bodies = allocator->AllocateArray<ktBody*>(bodyCapacity);
     m_contacts = allocator->AllocateArray<ktContact*>(contactCapacity);
@@ -216,11 +218,11 @@ int ktIsland::InitDeferred(int islandBegin, int islandEnd)
     return slotCount;
 }
 
-void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSystem* tasks)
+bool ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSystem* tasks)
 {
     if (m_islandCount == 0)
     {
-        return;
+        return false;
     }
 
     ktSolverData solverData;
@@ -232,7 +234,7 @@ void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSyste
     {
         SolveParts(profile, solverData, tasks);
         ReportAndSleep(allowSleep);
-        return;
+        return true;
     }
 
     if (m_defer)
@@ -259,6 +261,7 @@ void ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSyste
     profile->solvePosition += timer.GetMilliseconds() - velocityEnd;
 
     ReportAndSleep(allowSleep);
+    return false;
 }
 
 void ktIsland::ReportAndSleep(const bool* allowSleep)
@@ -507,6 +510,10 @@ void ktIsland::SolvePart(Part* part, const ktSolverData& solverData, uint64_t* s
     SolvePositions(solverData, part->islandBegin, part->islandEnd, part->jointOrderBegin,
                    part->jointOrderEnd, part->contacts);
     StoreBodies(bodyBegin, bodyEnd, true);
+    if (m_finish)
+    {
+        m_finish(m_bodies, bodyBegin, bodyEnd, m_finishContext);
+    }
 }
 
 void ktIsland::StoreStatics()

@@ -30,6 +30,12 @@ union ktRevoluteJointLanes;
 /// 3,400, stays on the calling thread; four of them are shared).
 constexpr long kt_minSharedWork = 8192;
 
+/// What a parallel solve does with a part's bodies on the part's worker once they are stored, while
+/// they are still in that core's cache: called with the record's body slots [begin, end) of the
+/// part. Static bodies among them have slots in other parts too and must be left alone. Nothing
+/// another part touches may be written.
+typedef void ktPartFinish(ktBody* const* bodies, int begin, int end, void* context);
+
 /// Where one island of a discrete step lies in the record's arrays.
 struct ktIslandRange
 {
@@ -87,6 +93,14 @@ public:
     void BeginStep(const ktTimeStep& step, const ktVec2* gravity, ktContactSolver* contactSolver,
                    ktSolverOrder* jointOrder, bool defer = false);
 
+    /// The function a parallel solve calls for each part's bodies (see ktPartFinish); none when
+    /// null. A solve on the calling thread calls nothing.
+    void SetPartFinish(ktPartFinish* finish, void* context)
+    {
+        m_finish = finish;
+        m_finishContext = context;
+    }
+
     /// Closes the island added since the last EndIsland and, unless it is deferred, sets it up:
     /// integrates its velocities and initialises its contacts and joints (warm starting included)
     /// with the island indices its bodies hold now, before a later island gives a shared static
@@ -100,8 +114,9 @@ public:
     /// the step's further islands may follow. The phase times are added to profile.
     /// With a task system, groups of whole islands are solved on its workers, each island with the
     /// arithmetic it gets alone; PostSolve and sleep follow on the calling thread, island by
-    /// island, once every island is solved.
-    void SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSystem* tasks = nullptr);
+    /// island, once every island is solved. Returns whether the islands were solved in parts, each
+    /// part's bodies then handed to the part finish.
+    bool SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSystem* tasks = nullptr);
 
     /// Resolves one time-of-impact event: moves the two event bodies (island indices toiIndexA and
     /// toiIndexB) out of overlap, then lets the whole island move for the rest of the step.
@@ -151,6 +166,8 @@ public:
     const ktVec2* m_gravity;
     ktContactSolver* m_contactSolver;
     ktSolverOrder* m_jointOrderBuilder;
+    ktPartFinish* m_finish;
+    void* m_finishContext;
 
 private:
     /// Consecutive islands solved by one worker of a parallel solve, with the range of their

@@ -428,9 +428,38 @@ namespace
 // A fresh continuous pass starts with no cached time of impact and no sub-steps taken.
 void ktResetTOIState(ktContact* c)
 {
-    c->m_flags &= ~(ktContact::e_toiFlag | ktContact::e_islandFlag);
+    c->m_flags &= ~(ktContact::e_toiFlag | ktContact::e_toiAheadFlag | ktContact::e_islandFlag);
     c->m_toiCount = 0;
     c->m_toi = 1.0f;
+}
+
+// What a parallel solve's parts do next with their moving bodies (see ktPartFinish).
+struct ktPartFinishState
+{
+    ktVec2* displacements; ///< by body slot: the fixture boxes' displacements for the tree's update
+    bool prepareTOI;       ///< whether the continuous pass follows
+};
+
+void ktComputeTOIAhead(ktBody* body);
+
+// The fixtures' swept boxes, which the tree's updates in body-list order then take from
+// displacements, and the continuous pass's first round against static bodies.
+void ktFinishPart(ktBody* const* bodies, int begin, int end, void* context)
+{
+    const ktPartFinishState* state = static_cast<const ktPartFinishState*>(context);
+    for (int i = begin; i < end; ++i)
+    {
+        ktBody* b = bodies[i];
+        if (b->m_type == kt_staticBody)
+        {
+            continue;
+        }
+        state->displacements[i] = b->ComputeFixtureBoxes();
+        if (state->prepareTOI)
+        {
+            ktComputeTOIAhead(b);
+        }
+    }
 }
 
 // Whether the joint is a gear with an inactive body among the bodies A of its coupled joints
@@ -596,6 +625,14 @@ void ktWorld::Solve(const ktTimeStep& step)
 
     int stackSize = m_bodyCount;
     ktBody** stack = m_stackAllocator.AllocateArray<ktBody*>(stackSize);
+    // A parallel solve computes the fixture boxes of each part on its worker.
+    ktPartFinishState finish = {nullptr, prepareTOI};
+    bool finished = false;
+    if (StepTasks() != nullptr)
+    {
+        finish.displacements = m_stackAllocator.AllocateArray<ktVec2>(slotCount);
+        island.SetPartFinish(ktFinishPart, &finish);
+    }
     {
         // The step's one contact solver and joint order, younger than the record and the stack and
         // so gone before them.
@@ -655,33 +692,43 @@ void ktWorld::Solve(const ktTimeStep& step)
             }
         }
 
-        island.SolveStep(&m_profile, &m_allowSleep, StepTasks());
+        finished = island.SolveStep(&m_profile, &m_allowSleep, StepTasks());
     }
-
-    m_stackAllocator.Free(stack);
 
     {
         ktTimer timer;
 
-        SynchronizeMovedFixtures(prepareTOI);
+        SynchronizeMovedFixtures(prepareTOI, finished ? finish.displacements : nullptr);
+        if (finish.displacements != nullptr)
+        {
+            m_stackAllocator.Free(finish.displacements);
+        }
+        m_stackAllocator.Free(stack);
         m_contactManager.FindNewContacts(StepTasks());
         m_profile.broadphase = timer.GetMilliseconds();
     }
 }
 
-void ktWorld::SynchronizeMovedFixtures(bool prepareTOI)
+void ktWorld::SynchronizeMovedFixtures(bool prepareTOI, const ktVec2* computed)
 {
     // Fewer bodies than two ranges of boxes are not worth gathering for the workers.
     constexpr int boxRange = 512;
     ktTaskSystem* tasks = StepTasks();
-    if (tasks == nullptr || m_bodyCount < 2 * boxRange)
+    if (computed != nullptr || tasks == nullptr || m_bodyCount < 2 * boxRange)
     {
         // Only the simulated bodies moved.
         for (ktBody* b = m_bodyList; b; b = b->GetNext())
         {
             if ((b->m_flags & ktBody::e_islandFlag) && b->GetType() != kt_staticBody)
             {
-                b->SynchronizeFixtures();
+                if (computed != nullptr)
+                {
+                    b->MoveFixtureProxies(computed[b->m_islandIndex]);
+                }
+                else
+                {
+                    b->SynchronizeFixtures();
+                }
             }
             if (prepareTOI)
             {
@@ -748,13 +795,33 @@ bool ktNeedsContinuous(const ktBody* bA, const ktBody* bB)
     return collideA || collideB;
 }
 
+// The time of impact of the contact's children moving along sweepA and sweepB, both at alpha0,
+// as a step fraction in [alpha0, 1]; 1 when none.
+float ktImpactTime(ktContact* c, const ktSweep& sweepA, const ktSweep& sweepB, float alpha0)
+{
+    ktTOIInput input;
+    input.proxyA.Set(c->GetFixtureA()->GetShape(), c->GetChildIndexA());
+    input.proxyB.Set(c->GetFixtureB()->GetShape(), c->GetChildIndexB());
+    input.sweepA = sweepA;
+    input.sweepB = sweepB;
+    input.tMax = 1.0f;
+
+    ktTOIOutput output;
+    ktTimeOfImpact(&output, &input);
+
+    // Any other outcome counts as no impact within the step.
+    if (output.state == ktTOIOutput::e_touching)
+    {
+        return ktMin(alpha0 + (1.0f - alpha0) * output.t, 1.0f);
+    }
+    return 1.0f;
+}
+
 // The contact's time of impact in the step, as a step fraction in [alpha0, 1]; 1 when none.
 float ktComputeTOI(ktContact* c)
 {
-    ktFixture* fA = c->GetFixtureA();
-    ktFixture* fB = c->GetFixtureB();
-    ktBody* bA = fA->GetBody();
-    ktBody* bB = fB->GetBody();
+    ktBody* bA = c->GetFixtureA()->GetBody();
+    ktBody* bB = c->GetFixtureB()->GetBody();
 
     // Put both sweeps on the same time.
     float alpha0 = bA->m_sweep.alpha0;
@@ -768,23 +835,30 @@ float ktComputeTOI(ktContact* c)
         alpha0 = bA->m_sweep.alpha0;
         bB->m_sweep.Advance(alpha0);
     }
+    return ktImpactTime(c, bA->m_sweep, bB->m_sweep, alpha0);
+}
 
-    ktTOIInput input;
-    input.proxyA.Set(fA->GetShape(), c->GetChildIndexA());
-    input.proxyB.Set(fB->GetShape(), c->GetChildIndexB());
-    input.sweepA = bA->m_sweep;
-    input.sweepB = bB->m_sweep;
-    input.tMax = 1.0f;
-
-    ktTOIOutput output;
-    ktTimeOfImpact(&output, &input);
-
-    // Any other outcome counts as no impact within the step.
-    if (output.state == ktTOIOutput::e_touching)
+// The continuous pass's first round for the candidates between `body` and static bodies, computed
+// on a worker by the solve's part finish. The round visits every candidate before any event moves
+// a body, so it sees the sweeps the solve leaves, from the pass's start (alpha0 = 0 after the
+// reset of SynchronizeMovedFixtures; the time of impact itself reads only the poses): the very
+// inputs used here. Whether the pass needs the time at all (enabled, sensors, awake after the
+// island's sleep) the round still decides itself.
+void ktComputeTOIAhead(ktBody* body)
+{
+    for (ktContactEdge* ce = body->m_contactList; ce; ce = ce->next)
     {
-        return ktMin(alpha0 + (1.0f - alpha0) * output.t, 1.0f);
+        ktContact* c = ce->contact;
+        if ((c->m_flags & ktContact::e_toiCandidateFlag) == 0 ||
+            ce->other->m_type != kt_staticBody || c->IsEnabled() == false ||
+            c->m_fixtureA->m_isSensor || c->m_fixtureB->m_isSensor)
+        {
+            continue;
+        }
+        c->m_toi = ktImpactTime(c, c->GetFixtureA()->GetBody()->m_sweep,
+                                c->GetFixtureB()->GetBody()->m_sweep, 0.0f);
+        c->m_flags |= ktContact::e_toiAheadFlag;
     }
-    return 1.0f;
 }
 
 } // namespace
@@ -829,6 +903,11 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
         // contact wins) and the order of the sweep advances are those of the full list.
         for (ktContact* c = m_contactManager.m_toiList; c; c = c->m_toiNext)
         {
+            // A time the solve computed ahead holds for the first round only (ktComputeTOIAhead),
+            // which visits every candidate.
+            bool ahead = (c->m_flags & ktContact::e_toiAheadFlag) != 0;
+            c->m_flags &= ~ktContact::e_toiAheadFlag;
+
             if (c->IsEnabled() == false)
             {
                 continue;
@@ -862,7 +941,7 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
                     continue;
                 }
 
-                alpha = ktComputeTOI(c);
+                alpha = ahead ? c->m_toi : ktComputeTOI(c);
                 c->m_toi = alpha;
                 c->m_flags |= ktContact::e_toiFlag;
             }

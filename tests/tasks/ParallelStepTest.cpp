@@ -8,6 +8,7 @@
 
 #include "collision/shapes/ktPolygonShape.h"
 #include "dynamics/ktBody.h"
+#include "dynamics/ktIsland.h"
 #include "dynamics/ktStaticSlots.h"
 #include "dynamics/ktWorld.h"
 #include "foundation/ktSettings.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -112,11 +114,16 @@ std::unique_ptr<ktWorld> BuildStaticSlotsWorld()
     AddBox(world.get(), kt_dynamicBody, ktVec2(-40.0f + 0.75f * (posts - 1), 0.75f), 0.75f * posts,
            0.25f);
 
-    // Enough stacks that the solve is shared among the workers (kt_minSharedWork).
+    // Enough stacks that the solve is shared among the workers: a stack's island holds a contact
+    // per box and one more body, and the solve weighs a contact 8 and a body 1 (kt_minSharedWork).
+    constexpr int stacks = 100;
+    constexpr int rows = 12;
+    static_assert(stacks * (8 * rows + rows + 1) >= kt_minSharedWork + kt_minSharedWork / 4,
+                  "the stacks alone are worth sharing, with a margin");
     ktBody* ground = AddBox(world.get(), kt_staticBody, ktVec2(150.0f, -1.0f), 160.0f, 1.0f);
-    for (int stack = 0; stack < 100; ++stack)
+    for (int stack = 0; stack < stacks; ++stack)
     {
-        for (int row = 0; row < 8; ++row)
+        for (int row = 0; row < rows; ++row)
         {
             AddBox(world.get(), kt_dynamicBody, ktVec2(3.0f * stack, 0.5f + 1.02f * row), 0.5f,
                    0.5f);
@@ -149,6 +156,51 @@ TEST(ParallelStep, IslandsOnSharedAndManyStaticBodiesEndInTheSerialState)
     {
         ktTbbTaskSystem tasks(threads);
         EXPECT_EQ(Hex(run(&tasks)), Hex(serial)) << threads << " threads";
+    }
+}
+
+// Fast boxes fired down at the ground between the stacks, one after another: the continuous pass
+// must stop each of them (its first round is partly computed by the parallel solve, which has to
+// give exactly the times the pass computes), several events fall into one step, and a body or the
+// ground stopped in one step starts the next from a sweep the event advanced.
+TEST(ParallelStep, FastBodiesStoppedByTheContinuousPassEndInTheSerialState)
+{
+    const char* text = std::getenv("KINETRA_PARALLEL_STEPS");
+    const int steps = text ? std::atoi(text) : 120;
+    constexpr int projectileCount = 40;
+    auto run = [steps](ktTaskSystem* tasks, float* lowest)
+    {
+        std::unique_ptr<ktWorld> world = BuildStaticSlotsWorld();
+        ktBody* projectiles[projectileCount];
+        for (int i = 0; i < projectileCount; ++i)
+        {
+            // 2.5 m a step, more than six times the box's height: without the pass it tunnels.
+            ktBody* body = AddBox(world.get(), kt_dynamicBody,
+                                  ktVec2(1.5f + 6.0f * i, 10.0f + 3.0f * i), 0.2f, 0.2f);
+            body->SetLinearVelocity(ktVec2(0.0f, -150.0f));
+            projectiles[i] = body;
+        }
+        world->SetTaskSystem(tasks);
+        for (int i = 0; i < steps; ++i)
+        {
+            world->Step(1.0f / 60.0f, 8, 3);
+        }
+        *lowest = projectiles[0]->GetPosition().y;
+        for (ktBody* body : projectiles)
+        {
+            *lowest = std::min(*lowest, body->GetPosition().y);
+        }
+        return HashWorldState(*world);
+    };
+    float lowest = 0.0f;
+    const uint64_t serial = run(nullptr, &lowest);
+    // The ground's top is at 0, and a box rests with its centre 0.2 above it.
+    EXPECT_GT(lowest, 0.1f) << "serial";
+    for (int threads : ParallelThreadCounts())
+    {
+        ktTbbTaskSystem tasks(threads);
+        EXPECT_EQ(Hex(run(&tasks, &lowest)), Hex(serial)) << threads << " threads";
+        EXPECT_GT(lowest, 0.1f) << threads << " threads";
     }
 }
 

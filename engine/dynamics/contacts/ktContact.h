@@ -70,12 +70,13 @@ class ktContact
 public:
     enum
     {
-        e_islandFlag = 0x0001,      ///< already placed in the island being built
-        e_touchingFlag = 0x0002,    ///< the manifold has points (sensors: the shapes overlap)
-        e_enabledFlag = 0x0004,     ///< the solver uses the contact; set again at every update
-        e_filterFlag = 0x0008,      ///< the pair must pass the filters again at the next Collide
-        e_toiFlag = 0x0020,         ///< m_toi holds a valid cached time of impact
-        e_toiCandidateFlag = 0x0040 ///< on the contact manager's list of pairs that can tunnel
+        e_islandFlag = 0x0001,       ///< already placed in the island being built
+        e_touchingFlag = 0x0002,     ///< the manifold has points (sensors: the shapes overlap)
+        e_enabledFlag = 0x0004,      ///< the solver uses the contact; set again at every update
+        e_filterFlag = 0x0008,       ///< the pair must pass the filters again at the next Collide
+        e_toiFlag = 0x0020,          ///< m_toi holds a valid cached time of impact
+        e_toiCandidateFlag = 0x0040, ///< on the contact manager's list of pairs that can tunnel
+        e_toiAheadFlag = 0x0080      ///< m_toi holds the pass's first time, computed by the solve
     };
 
     /// The manifold of the last update, in the shapes' local coordinates.
