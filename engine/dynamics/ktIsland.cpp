@@ -421,9 +421,11 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
 {
     ktTimer timer;
 
-    // One part per worker: the islands of a part still interleave in its passes (which keeps a
-    // core busy, see the header), and more parts would trade that for balance.
-    int capacity = ktMin(m_islandCount, tasks->GetWorkerCount());
+    // A few parts per worker: the islands of a part still interleave in its passes (which keeps
+    // a core busy, see the header), and a worker that starts late, or is held up by another
+    // program, still finds parts left to take instead of leaving its one part to a thread that
+    // has finished its own.
+    int capacity = ktMin(m_islandCount, kt_partsPerWorker * tasks->GetWorkerCount());
     Part* parts = m_allocator->AllocateArray<Part>(capacity);
     ktContactSolverPart* contactParts = m_allocator->AllocateArray<ktContactSolverPart>(capacity);
     int* islandPart = m_allocator->AllocateArray<int>(m_islandCount);

@@ -30,6 +30,10 @@ union ktRevoluteJointLanes;
 /// 3,400, stays on the calling thread; four of them are shared).
 constexpr long kt_minSharedWork = 8192;
 
+/// How many parts of similar work a shared solve cuts its islands into per worker (fewer when it
+/// has fewer islands).
+constexpr int kt_partsPerWorker = 3;
+
 /// What a parallel solve does with a part's bodies on the part's worker once they are stored, while
 /// they are still in that core's cache: called with the record's body slots [begin, end) of the
 /// part. Static bodies among them have slots in other parts too and must be left alone. Nothing
