@@ -72,9 +72,15 @@ inline bool ktTestOverlap(const ktAABB& a, const ktAABB& b)
 {
     ktVec2 d1 = b.lowerBound - a.upperBound;
     ktVec2 d2 = a.lowerBound - b.upperBound;
-    // Bitwise ors of the four tests: one branch for the caller instead of four, which a tree
-    // query's boxes make unpredictable.
-    return !((d1.x > 0.0f) | (d1.y > 0.0f) | (d2.x > 0.0f) | (d2.y > 0.0f));
+    if (d1.x > 0.0f || d1.y > 0.0f)
+    {
+        return false;
+    }
+    if (d2.x > 0.0f || d2.y > 0.0f)
+    {
+        return false;
+    }
+    return true;
 }
 
 #endif

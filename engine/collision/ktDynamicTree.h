@@ -165,8 +165,14 @@ template <typename T> inline void ktDynamicTree::Query(T* callback, const ktAABB
         }
         else
         {
-            stack.PushIf(node->child1, ktTestOverlap(m_nodes[node->child1].aabb, aabb));
-            stack.PushIf(node->child2, ktTestOverlap(m_nodes[node->child2].aabb, aabb));
+            if (ktTestOverlap(m_nodes[node->child1].aabb, aabb))
+            {
+                stack.Push(node->child1);
+            }
+            if (ktTestOverlap(m_nodes[node->child2].aabb, aabb))
+            {
+                stack.Push(node->child2);
+            }
         }
     }
 }

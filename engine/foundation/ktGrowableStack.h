@@ -31,12 +31,7 @@ public:
     ktGrowableStack& operator=(const ktGrowableStack&) = delete;
 
     /// Pushes a copy; when full, doubles the capacity on the heap (T must be trivially copyable).
-    void Push(const T& element) { PushIf(element, true); }
-
-    /// Pushes the element only if `condition` holds, without a branch on it: the element is
-    /// written in any case and the count grows by the condition. For traversals whose conditions
-    /// the processor cannot predict.
-    void PushIf(const T& element, bool condition)
+    void Push(const T& element)
     {
         if (m_count == m_capacity)
         {
@@ -51,7 +46,7 @@ public:
         }
 
         m_stack[m_count] = element;
-        m_count += static_cast<int>(condition);
+        ++m_count;
     }
 
     /// The stack must not be empty.
