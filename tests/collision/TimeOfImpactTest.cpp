@@ -87,6 +87,18 @@ Scan ScanUntil(const Pair& pair, float t, double level, int samples = 2000)
     }
     return scan;
 }
+
+// A small box that passes a thin wall completely within one step: both end poses are clear of it.
+Pair FastBoxAndThinWall()
+{
+    return {Box(0.05f, 3.0f),
+            Box(0.1f, 0.1f),
+            kt_polygonRadius,
+            kt_polygonRadius,
+            Sweep({0, 0}, 0, {0, 0}, 0),
+            Sweep({-5, 0.5f}, 0, {5, 0.8f}, 0.6f)};
+}
+
 } // namespace
 
 TEST(TimeOfImpact, SeparatedOverlappedAndTouchingAtTheStart)
@@ -156,13 +168,7 @@ TEST(TimeOfImpact, StopsAtTheTargetSeparation)
 
 TEST(TimeOfImpact, FastBoxThroughThinWall)
 {
-    // The box passes the wall completely within one step: both end poses are clear of it.
-    Pair pair = {Box(0.05f, 3.0f),
-                 Box(0.1f, 0.1f),
-                 kt_polygonRadius,
-                 kt_polygonRadius,
-                 Sweep({0, 0}, 0, {0, 0}, 0),
-                 Sweep({-5, 0.5f}, 0, {5, 0.8f}, 0.6f)};
+    Pair pair = FastBoxAndThinWall();
     ASSERT_GT(pair.DistanceAt(0.0f), 1.0);
     ASSERT_GT(pair.DistanceAt(1.0f), 1.0);
 
@@ -177,12 +183,7 @@ TEST(TimeOfImpact, FastBoxThroughThinWall)
 // undefined: the sanitizer build stops there). They stop at INT_MAX.
 TEST(TimeOfImpact, CountersStopAtTheLargestInt)
 {
-    Pair pair = {Box(0.05f, 3.0f),
-                 Box(0.1f, 0.1f),
-                 kt_polygonRadius,
-                 kt_polygonRadius,
-                 Sweep({0, 0}, 0, {0, 0}, 0),
-                 Sweep({-5, 0.5f}, 0, {5, 0.8f}, 0.6f)};
+    Pair pair = FastBoxAndThinWall();
     int* counters[] = {&kt_toiCalls, &kt_toiIters, &kt_toiRootIters, &kt_gjkCalls, &kt_gjkIters};
     const int n = 5;
     int saved[n], reached[n];
