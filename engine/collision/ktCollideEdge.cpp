@@ -350,7 +350,11 @@ void ktEPCollider::Collide(ktManifold* manifold, const ktEdgeShape* edgeA, const
     m_v2 = edgeA->m_vertex2;
     m_v3 = edgeA->m_vertex3;
 
-    ComputeLimits(edgeA->m_hasVertex0, edgeA->m_hasVertex3);
+    // A ghost vertex on its end vertex (within kt_linearSlop) gives no neighbouring segment and no
+    // direction to limit the normals by: the end is free.
+    const float slopSquared = kt_linearSlop * kt_linearSlop;
+    ComputeLimits(edgeA->m_hasVertex0 && ktDistanceSquared(m_v0, m_v1) > slopSquared,
+                  edgeA->m_hasVertex3 && ktDistanceSquared(m_v3, m_v2) > slopSquared);
 
     m_polygonB.count = polygonB->m_count;
     for (int i = 0; i < polygonB->m_count; ++i)

@@ -1215,6 +1215,43 @@ TEST(CollideEdgeAndPolygon, FreeChainEndsTakeSideContactsAndGhostedEndsDoNot)
     }
 }
 
+// A ghost vertex placed on the chain's end vertex itself (or within kt_linearSlop of it) names no
+// neighbouring segment: the box resting on the end segment gets the manifold of a free end, never
+// none and never a downward normal.
+TEST(CollideEdgeAndPolygon, GhostOnTheEndVertexIsAFreeEnd)
+{
+    const ktVec2 points[3] = {ktVec2(0, 0), ktVec2(2, 0), ktVec2(4, 0)};
+    ktPolygonShape box = Box(0.5f, 0.5f);
+    ktTransform xfA = Xf(0.0f, 0.0f, 0.0f);
+    for (float offset : {0.0f, 0.5f * kt_linearSlop})
+    {
+        for (float x : {-0.3f, 0.0f, 0.3f, 1.0f, 1.7f})
+        {
+            ktTransform xfB = Xf(x, 0.505f, 0.0f);
+            ktManifold manifolds[2];
+            for (int ghosted = 0; ghosted < 2; ++ghosted)
+            {
+                ktChainShape chain;
+                chain.CreateChain(points, 3);
+                if (ghosted)
+                {
+                    chain.SetPrevVertex(points[0] + ktVec2(0.0f, offset));
+                }
+                ktEdgeShape edge;
+                chain.GetChildEdge(&edge, 0);
+                manifolds[ghosted] = Fresh();
+                ktCollideEdgeAndPolygon(&manifolds[ghosted], &edge, xfA, &box, xfB);
+            }
+            const ktManifold& free = manifolds[0];
+            const ktManifold& ghost = manifolds[1];
+            ASSERT_EQ(free.pointCount, 2) << "x " << x;
+            ASSERT_EQ(ghost.pointCount, free.pointCount) << "x " << x << " offset " << offset;
+            EXPECT_EQ(ghost.localNormal, free.localNormal) << "x " << x << " offset " << offset;
+            EXPECT_EQ(ghost.type, free.type) << "x " << x;
+        }
+    }
+}
+
 TEST(CollideEdgeAndPolygon, NormalsStayBetweenTheSegmentNormalsAtBentJoints)
 {
     struct Case
