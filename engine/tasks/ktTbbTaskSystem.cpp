@@ -5,6 +5,10 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #if KT_TSAN_ANNOTATIONS
 #include <sanitizer/tsan_interface.h>
 #endif
@@ -32,12 +36,25 @@ void ktAcquire(void*) {}
 #endif
 } // namespace
 
+// How long a worker stays awake for the next loop once a loop is done. The step's loops are
+// separated by serial work on the calling thread (the island search, the continuous pass, the
+// tree's updates) of a fraction of a millisecond; a worker that went to sleep in between would
+// need a wake-up, which on a busy or virtual machine costs a good part of that. Long enough to
+// bridge the gaps of a step and the few microseconds between two steps, short enough that a game
+// stepping once a frame leaves its cores idle for most of the frame.
+constexpr std::chrono::microseconds kt_stayAwake(500);
+
 struct ktTbbTaskSystem::State
 {
     explicit State(int threadCount) : arena(threadCount) {}
 
     tbb::task_arena arena;
     int workerCount;
+
+    // Loops started so far: a worker that stays awake waits for the next one. And how many such
+    // waits are queued or running, which the destructor lets finish before the state goes.
+    std::atomic<unsigned> loops{0};
+    std::atomic<int> awake{0};
 
     // Addresses of the hand-overs told to a race detector (see ktRelease).
     char started;
@@ -58,6 +75,12 @@ ktTbbTaskSystem::ktTbbTaskSystem(int threadCount)
 ktTbbTaskSystem::~ktTbbTaskSystem()
 {
     Wait();
+    // The waits still queued or running end at once and stop touching the state.
+    m_state->loops.fetch_add(1, std::memory_order_acq_rel);
+    while (m_state->awake.load(std::memory_order_acquire) > 0)
+    {
+        std::this_thread::yield();
+    }
     delete m_state;
 }
 
@@ -80,6 +103,8 @@ void ktTbbTaskSystem::ParallelFor(int count, int minRange, ktTaskFunction* funct
     State* state = m_state;
     ktRelease(&state->started);
     int grain = minRange > 0 ? minRange : 1;
+    // Releases the workers that stayed awake after the last loop into this one.
+    unsigned loop = state->loops.fetch_add(1, std::memory_order_acq_rel) + 1;
     // The loop runs to its end here, with the calling thread inside the arena taking ranges too:
     // the engine waits for every loop at once, and handing the loop to a worker first would add a
     // wake-up to every one of the step's short phases.
@@ -95,6 +120,30 @@ void ktTbbTaskSystem::ParallelFor(int count, int minRange, ktTaskFunction* funct
                                   ktRelease(&state->finished);
                               });
         });
+    StayAwake(loop);
+}
+
+void ktTbbTaskSystem::StayAwake(unsigned loop)
+{
+    // One wait per worker, queued where any worker takes it: each keeps its thread in the arena,
+    // polling, until the next loop starts (then it returns at once and the thread takes that
+    // loop's ranges) or the time is up. It touches nothing but the state's counters.
+    State* state = m_state;
+    for (int i = 1; i < state->workerCount; ++i)
+    {
+        state->awake.fetch_add(1, std::memory_order_relaxed);
+        state->arena.enqueue(
+            [state, loop]
+            {
+                auto end = std::chrono::steady_clock::now() + kt_stayAwake;
+                while (state->loops.load(std::memory_order_acquire) == loop &&
+                       std::chrono::steady_clock::now() < end)
+                {
+                    std::this_thread::yield();
+                }
+                state->awake.fetch_sub(1, std::memory_order_release);
+            });
+    }
 }
 
 void ktTbbTaskSystem::Wait()

@@ -28,6 +28,10 @@ public:
 
 private:
     struct State;
+
+    /// Keeps the workers awake for a while after `loop`, ready for the next one.
+    void StayAwake(unsigned loop);
+
     State* m_state;
 };
 

@@ -45,6 +45,19 @@ struct Coverage
         }
         busy[worker].fetch_sub(1);
     }
+
+    // Every index once, in non-empty ranges on valid workers that never ran two ranges at once.
+    bool AllOnce() const
+    {
+        for (const std::atomic<int>& hit : hits)
+        {
+            if (hit.load() != 1)
+            {
+                return false;
+            }
+        }
+        return badWorker.load() == 0 && overlaps.load() == 0 && emptyRanges.load() == 0;
+    }
 };
 
 TEST(TaskSystem, EveryIndexRunsOnceOnAValidWorkerAtEveryThreadCount)
@@ -124,6 +137,26 @@ TEST(TaskSystem, LoopsUseMoreThanOneThreadWhenThereAreSeveral)
     };
     ktParallelFor(&tasks, 64, 1, body);
     EXPECT_GE(maxInside.load(), 2);
+}
+
+// After a loop the workers stay awake for a while, ready for the next one: a system destroyed
+// right away must first let them go, since they read its state until they do (the sanitizer
+// passes see a use after free), and loops that follow at once must still run every index.
+TEST(TaskSystem, DestroyedOrReusedRightAfterALoopWhileItsWorkersStayAwake)
+{
+    for (int round = 0; round < 100; ++round)
+    {
+        auto tasks = std::make_unique<ktTbbTaskSystem>(4);
+        for (int loop = 0; loop < round % 3 + 1; ++loop)
+        {
+            Coverage coverage(257, tasks->GetWorkerCount());
+            auto body = [&coverage](int begin, int end, int worker)
+            { coverage.Run(begin, end, worker); };
+            ktParallelFor(tasks.get(), 257, 1, body);
+            ASSERT_TRUE(coverage.AllOnce()) << "round " << round << ", loop " << loop;
+        }
+        tasks.reset();
+    }
 }
 
 TEST(TaskSystem, WithoutASystemTheLoopIsOneRangeOnWorkerZero)
