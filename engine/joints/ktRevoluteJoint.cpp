@@ -347,12 +347,19 @@ bool ktRevoluteJoint::SolvePositionConstraints(const ktSolverData& data)
 
 // ----------------------------------------------------------------------------------------- lanes
 
-void ktRevoluteJoint::LoadLane(ktRevoluteJointFour* four, int lane) const
+template <class Four> void ktRevoluteJoint::LoadBodyLane(Four* four, int lane) const
 {
     four->mA[lane] = m_invMassA;
     four->mB[lane] = m_invMassB;
     four->iA[lane] = m_invIA;
     four->iB[lane] = m_invIB;
+    four->indexA[lane] = m_indexA;
+    four->indexB[lane] = m_indexB;
+}
+
+void ktRevoluteJoint::LoadLane(ktRevoluteJointFour* four, int lane) const
+{
+    LoadBodyLane(four, lane);
     four->rAx[lane] = m_rA.x;
     four->rAy[lane] = m_rA.y;
     four->rBx[lane] = m_rB.x;
@@ -371,24 +378,17 @@ void ktRevoluteJoint::LoadLane(ktRevoluteJointFour* four, int lane) const
     four->invDet[lane] = det;
     four->impulseX[lane] = m_impulse.x;
     four->impulseY[lane] = m_impulse.y;
-    four->indexA[lane] = m_indexA;
-    four->indexB[lane] = m_indexB;
 }
 
 void ktRevoluteJoint::LoadPositionLane(ktRevoluteJointPositionFour* four, int lane) const
 {
-    four->mA[lane] = m_invMassA;
-    four->mB[lane] = m_invMassB;
-    four->iA[lane] = m_invIA;
-    four->iB[lane] = m_invIB;
+    LoadBodyLane(four, lane);
     ktVec2 lA = m_localAnchorA - m_localCenterA;
     ktVec2 lB = m_localAnchorB - m_localCenterB;
     four->lAx[lane] = lA.x;
     four->lAy[lane] = lA.y;
     four->lBx[lane] = lB.x;
     four->lBy[lane] = lB.y;
-    four->indexA[lane] = m_indexA;
-    four->indexB[lane] = m_indexB;
 }
 
 void ktRevoluteJoint::StoreLane(const ktRevoluteJointFour& four, int lane)

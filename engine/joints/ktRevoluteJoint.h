@@ -125,6 +125,9 @@ protected:
     {
         return m_enableLimit && m_limitState != e_inactiveLimit && m_invIA + m_invIB != 0.0f;
     }
+    /// Copies the bodies' inverse masses, inverse inertias and slots into lane `lane` of either
+    /// kind of lanes.
+    template <class Four> void LoadBodyLane(Four* four, int lane) const;
 
     friend struct ktSnapshotFields;
 

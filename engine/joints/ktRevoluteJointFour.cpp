@@ -79,6 +79,20 @@ void ScatterPoses(const Poses& lanes, const bool skip[4], ktPosition* positions,
     }
 }
 
+/// The point impulse P on one body of each lane: v -= m P, a -= i cross(r, P) for body A
+/// (`toB` false), += for body B; the operations of the scalar solves, in their order.
+template <bool toB>
+inline void ApplyImpulse(__m128* x, __m128* y, __m128* a, __m128 m, __m128 i, __m128 rx, __m128 ry,
+                         __m128 px, __m128 py)
+{
+    const __m128 dx = _mm_mul_ps(m, px);
+    const __m128 dy = _mm_mul_ps(m, py);
+    const __m128 da = _mm_mul_ps(i, _mm_sub_ps(_mm_mul_ps(rx, py), _mm_mul_ps(ry, px)));
+    *x = toB ? _mm_add_ps(*x, dx) : _mm_sub_ps(*x, dx);
+    *y = toB ? _mm_add_ps(*y, dy) : _mm_sub_ps(*y, dy);
+    *a = toB ? _mm_add_ps(*a, da) : _mm_sub_ps(*a, da);
+}
+
 } // namespace
 
 void ktSolveVelocityFour(ktRevoluteJointFour* four, ktVelocity* velocities)
@@ -109,12 +123,8 @@ void ktSolveVelocityFour(ktRevoluteJointFour* four, ktVelocity* velocities)
     // vA -= mA P, wA -= iA cross(rA, P); vB += mB P, wB += iB cross(rB, P).
     const __m128 mA = _mm_load_ps(four->mA), iA = _mm_load_ps(four->iA);
     const __m128 mB = _mm_load_ps(four->mB), iB = _mm_load_ps(four->iB);
-    A.vx = _mm_sub_ps(A.vx, _mm_mul_ps(mA, ix));
-    A.vy = _mm_sub_ps(A.vy, _mm_mul_ps(mA, iy));
-    A.w = _mm_sub_ps(A.w, _mm_mul_ps(iA, _mm_sub_ps(_mm_mul_ps(rAx, iy), _mm_mul_ps(rAy, ix))));
-    B.vx = _mm_add_ps(B.vx, _mm_mul_ps(mB, ix));
-    B.vy = _mm_add_ps(B.vy, _mm_mul_ps(mB, iy));
-    B.w = _mm_add_ps(B.w, _mm_mul_ps(iB, _mm_sub_ps(_mm_mul_ps(rBx, iy), _mm_mul_ps(rBy, ix))));
+    ApplyImpulse<false>(&A.vx, &A.vy, &A.w, mA, iA, rAx, rAy, ix, iy);
+    ApplyImpulse<true>(&B.vx, &B.vy, &B.w, mB, iB, rBx, rBy, ix, iy);
 
     Scatter(A, velocities, four->indexA);
     Scatter(B, velocities, four->indexB);
@@ -162,12 +172,8 @@ void ktSolvePositionFour(const ktRevoluteJointPositionFour& four, const bool ski
     const __m128 ix = _mm_xor_ps(_mm_add_ps(_mm_mul_ps(inv11, Cx), _mm_mul_ps(inv12, Cy)), sign);
     const __m128 iy = _mm_xor_ps(_mm_add_ps(_mm_mul_ps(inv21, Cx), _mm_mul_ps(inv22, Cy)), sign);
 
-    A.cx = _mm_sub_ps(A.cx, _mm_mul_ps(mA, ix));
-    A.cy = _mm_sub_ps(A.cy, _mm_mul_ps(mA, iy));
-    A.a = _mm_sub_ps(A.a, _mm_mul_ps(iA, _mm_sub_ps(_mm_mul_ps(rAx, iy), _mm_mul_ps(rAy, ix))));
-    B.cx = _mm_add_ps(B.cx, _mm_mul_ps(mB, ix));
-    B.cy = _mm_add_ps(B.cy, _mm_mul_ps(mB, iy));
-    B.a = _mm_add_ps(B.a, _mm_mul_ps(iB, _mm_sub_ps(_mm_mul_ps(rBx, iy), _mm_mul_ps(rBy, ix))));
+    ApplyImpulse<false>(&A.cx, &A.cy, &A.a, mA, iA, rAx, rAy, ix, iy);
+    ApplyImpulse<true>(&B.cx, &B.cy, &B.a, mB, iB, rBx, rBy, ix, iy);
 
     ScatterPoses(A, skip, positions, four.indexA);
     ScatterPoses(B, skip, positions, four.indexB);
