@@ -70,7 +70,8 @@ void ktDistanceJoint::InitVelocityConstraints(const ktSolverData& data)
     auto [mA, mB, iA, iB, cA, aA, vA, wA, cB, aB, vB, wB] =
         LoadBodies(data, m_indexA, m_indexB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
-    ktRotation qA(aA), qB(aB);
+    const ktRotation& qA = StartRotation(m_bodyA);
+    const ktRotation& qB = StartRotation(m_bodyB);
 
     m_rA = ktMul(qA, m_localAnchorA - m_localCenterA);
     m_rB = ktMul(qB, m_localAnchorB - m_localCenterB);

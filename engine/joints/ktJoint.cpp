@@ -146,6 +146,11 @@ void ktJoint::CaptureBody(const ktBody* body, int* index, ktVec2* localCenter, f
     *invI = body->m_invI;
 }
 
+const ktRotation& ktJoint::StartRotation(const ktBody* body)
+{
+    return body->m_xf.q;
+}
+
 void ktJoint::WakeBodies()
 {
     m_bodyA->SetAwake(true);

@@ -159,6 +159,12 @@ protected:
     static void CaptureBody(const ktBody* body, int* index, ktVec2* localCenter, float* invMass,
                             float* invI);
 
+    /// The rotation of a body's angle in the step's position array, for InitVelocityConstraints
+    /// only: there that angle is still the body's own, whose sine and cosine the body's transform
+    /// already holds (every write of a body's angle recomputes the transform), so they are not
+    /// computed again: the same bits, one sine and cosine fewer per body of every joint.
+    static const ktRotation& StartRotation(const ktBody* body);
+
     /// Bodies A and B at island indices indexA and indexB as a solver call starts: the captured
     /// inverse masses and inertias with copies of their positions and velocities.
     /// Inline: every velocity iteration of every joint starts here.

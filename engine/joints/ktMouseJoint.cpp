@@ -61,11 +61,10 @@ void ktMouseJoint::InitVelocityConstraints(const ktSolverData& data)
     CaptureBody(m_bodyB, &m_indexB, &m_localCenterB, &m_invMassB, &m_invIB);
 
     ktVec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
     ktVec2 vB = data.velocities[m_indexB].v;
     float wB = data.velocities[m_indexB].w;
 
-    ktRotation qB(aB);
+    const ktRotation& qB = StartRotation(m_bodyB);
 
     float mass = m_bodyB->GetMass();
 
