@@ -18,6 +18,8 @@
 #include "ktStaticSlots.h"
 #include "ktWorldCallbacks.h"
 
+#include <atomic>
+
 // ------------------------------------------------------------------------------------ life cycle
 
 ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int islandCapacity,
@@ -255,7 +257,8 @@ bool ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSyste
     profile->solveVelocity += velocityEnd;
 
     IntegratePositions(0, m_bodyCount, m_step.dt);
-    SolvePositions(solverData, 0, m_islandCount, 0, m_jointCount, nullptr);
+    SolvePositions(solverData, 0, m_islandCount, 0, m_jointCount, nullptr,
+                   PositionState{m_solved, m_jointsOkay, m_minSeparations});
     StoreBodies(0, m_bodyCount);
 
     profile->solvePosition += timer.GetMilliseconds() - velocityEnd;
@@ -319,11 +322,14 @@ void ktIsland::SolveVelocities(const ktSolverData& solverData, int jointOrderBeg
 
 void ktIsland::SolvePositions(const ktSolverData& solverData, int islandBegin, int islandEnd,
                               int jointOrderBegin, int jointOrderEnd,
-                              const ktContactSolverPart* contacts)
+                              const ktContactSolverPart* contacts, const PositionState& state)
 {
+    bool* solved = state.solved;
+    bool* jointsOkay = state.jointsOkay;
+    float* minSeparations = state.minSeparations;
     for (int r = islandBegin; r < islandEnd; ++r)
     {
-        m_solved[r] = false;
+        solved[r] = false;
     }
 
     // The plan may take the velocity pass's: that pass is over.
@@ -335,29 +341,29 @@ void ktIsland::SolvePositions(const ktSolverData& solverData, int islandBegin, i
     {
         for (int r = islandBegin; r < islandEnd; ++r)
         {
-            m_minSeparations[r] = 0.0f;
-            m_jointsOkay[r] = true;
+            minSeparations[r] = 0.0f;
+            jointsOkay[r] = true;
         }
 
         if (contacts)
         {
-            m_contactSolver->SolvePositionConstraints(*contacts, m_solved, m_minSeparations);
+            m_contactSolver->SolvePositionConstraints(*contacts, solved, minSeparations);
         }
         else
         {
-            m_contactSolver->SolvePositionConstraints(m_solved, m_minSeparations);
+            m_contactSolver->SolvePositionConstraints(solved, minSeparations);
         }
 
         // Every joint of an unsolved island is corrected in every iteration, whatever the others
         // report.
-        joints.Solve(solverData, m_jointIslands, m_solved, m_jointsOkay);
+        joints.Solve(solverData, m_jointIslands, solved, jointsOkay);
 
         for (int r = islandBegin; r < islandEnd; ++r)
         {
-            if (m_solved[r] == false && ktContactSolver::IsPositionSolved(m_minSeparations[r]) &&
-                m_jointsOkay[r])
+            if (solved[r] == false && ktContactSolver::IsPositionSolved(minSeparations[r]) &&
+                jointsOkay[r])
             {
-                m_solved[r] = true;
+                solved[r] = true;
                 --unsolved;
             }
         }
@@ -397,6 +403,7 @@ int ktIsland::CutParts(Part* parts, ktContactSolverPart* contactParts, int capac
 
     int count = 0;
     long done = 0;
+    long partStart = 0;
     int begin = 0;
     for (int r = 0; r < m_islandCount; ++r)
     {
@@ -410,11 +417,67 @@ int ktIsland::CutParts(Part* parts, ktContactSolverPart* contactParts, int capac
             part->contacts = contactParts + count;
             part->contacts->begin = m_ranges[begin].contactBegin;
             part->contacts->end = m_ranges[r].contactEnd;
+            part->work = done - partStart;
+            partStart = done;
             ++count;
             begin = r + 1;
         }
     }
     return count;
+}
+
+// A cache line, and the distance the parts' position states keep from one another and from the
+// block's other data.
+constexpr int kt_cacheLine = 64;
+
+int ktIsland::PositionBlockSize(int islandCount, int partCount)
+{
+    // Per part its islands' worst separations and two flags, each array starting on a line of
+    // its own, and a line more to align the first.
+    const int perIsland = static_cast<int>(sizeof(float) + 2 * sizeof(bool));
+    return islandCount * perIsland + (3 * partCount + 1) * kt_cacheLine + kt_cacheLine;
+}
+
+void ktIsland::PlacePositionStates(Part* parts, int partCount, char* block) const
+{
+    // Each array of each part starts on a line of its own and is indexed by island: its pointer
+    // is offset by the part's first island.
+    uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    address = (address + kt_cacheLine - 1) / kt_cacheLine * kt_cacheLine;
+    auto take = [&address](int bytes)
+    {
+        uintptr_t start = address;
+        address = (address + bytes + kt_cacheLine - 1) / kt_cacheLine * kt_cacheLine;
+        return start;
+    };
+    for (int p = 0; p < partCount; ++p)
+    {
+        Part& part = parts[p];
+        int begin = part.islandBegin;
+        int count = part.islandEnd - begin;
+        int floatBytes = count * static_cast<int>(sizeof(float));
+        part.positions.minSeparations = reinterpret_cast<float*>(take(floatBytes)) - begin;
+        part.positions.solved = reinterpret_cast<bool*>(take(count)) - begin;
+        part.positions.jointsOkay = reinterpret_cast<bool*>(take(count)) - begin;
+    }
+    ktAssert(address <= reinterpret_cast<uintptr_t>(block) +
+                            static_cast<uintptr_t>(PositionBlockSize(m_islandCount, partCount)),
+             "the block holds every part's state");
+}
+
+void ktIsland::SortByWork(const Part* parts, int partCount, int* byWork)
+{
+    // Insertion sort: a few dozen parts, and ties keep their index order.
+    for (int k = 0; k < partCount; ++k)
+    {
+        long work = parts[k].work;
+        int j = k;
+        for (; j > 0 && parts[byWork[j - 1]].work < work; --j)
+        {
+            byWork[j] = byWork[j - 1];
+        }
+        byWork[j] = k;
+    }
 }
 
 void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, ktTaskSystem* tasks)
@@ -428,10 +491,17 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
     int capacity = ktMin(m_islandCount, kt_partsPerWorker * tasks->GetWorkerCount());
     Part* parts = m_allocator->AllocateArray<Part>(capacity);
     ktContactSolverPart* contactParts = m_allocator->AllocateArray<ktContactSolverPart>(capacity);
-    int* islandPart = m_allocator->AllocateArray<int>(m_islandCount);
+    // The stack allocator keeps only so many blocks outstanding: each island's part, the parts'
+    // order by work and their position states share one block.
+    const int indexBytes = (m_islandCount + capacity) * static_cast<int>(sizeof(int));
+    char* block = static_cast<char*>(
+        m_allocator->Allocate(indexBytes + PositionBlockSize(m_islandCount, capacity)));
+    int* islandPart = reinterpret_cast<int*>(block);
+    int* byWork = islandPart + m_islandCount;
     int* jointOrder = m_allocator->AllocateArray<int>(m_jointCount);
 
     int partCount = CutParts(parts, contactParts, capacity);
+    PlacePositionStates(parts, partCount, block + indexBytes);
     for (int p = 0; p < partCount; ++p)
     {
         for (int r = parts[p].islandBegin; r < parts[p].islandEnd; ++r)
@@ -460,16 +530,25 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
     int* scratch = m_allocator->AllocateArray<int>(2 * m_contactCount + partCount);
     m_contactSolver->SetCount(m_contactCount, m_bodyCount);
 
-    // A part stays on one worker from its set-up to its store: its islands share no body with
-    // another part's, so nothing waits for another part in between.
-    auto solve = [&](int begin, int end, int)
+    // The parts are taken largest first, each by the next thread that is free, which keeps the
+    // last part to finish a small one (the greedy schedule's bound: the slowest thread ends at
+    // most one part after the average), and a thread that arrives late takes only what is left.
+    // Splitting the loop itself would fix which thread gets which parts before knowing when each
+    // starts. A part's results do not depend on the thread that solves it.
+    SortByWork(parts, partCount, byWork);
+    std::atomic<int> next{0};
+    auto solve = [&](int, int, int)
     {
-        for (int p = begin; p < end; ++p)
+        // A part stays on one thread from its set-up to its store: its islands share no body
+        // with another part's, so nothing waits for another part in between.
+        for (int k = next.fetch_add(1, std::memory_order_relaxed); k < partCount;
+             k = next.fetch_add(1, std::memory_order_relaxed))
         {
-            SolvePart(parts + p, solverData, slotState, scratch + 2 * parts[p].contacts->begin + p);
+            Part* part = parts + byWork[k];
+            SolvePart(part, solverData, slotState, scratch + 2 * part->contacts->begin + byWork[k]);
         }
     };
-    ktParallelFor(tasks, partCount, 1, solve);
+    ktParallelFor(tasks, ktMin(partCount, tasks->GetWorkerCount()), 1, solve);
     StoreStatics();
 
     // The phases of the slowest part; the rest of the wait counts as position work.
@@ -487,7 +566,7 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
     m_allocator->Free(scratch);
     m_allocator->Free(slotState);
     m_allocator->Free(jointOrder);
-    m_allocator->Free(islandPart);
+    m_allocator->Free(block);
     m_allocator->Free(contactParts);
     m_allocator->Free(parts);
 }
@@ -510,7 +589,11 @@ void ktIsland::SolvePart(Part* part, const ktSolverData& solverData, uint64_t* s
 
     IntegratePositions(bodyBegin, bodyEnd, m_step.dt);
     SolvePositions(solverData, part->islandBegin, part->islandEnd, part->jointOrderBegin,
-                   part->jointOrderEnd, part->contacts);
+                   part->jointOrderEnd, part->contacts, part->positions);
+    for (int r = part->islandBegin; r < part->islandEnd; ++r)
+    {
+        m_solved[r] = part->positions.solved[r];
+    }
     StoreBodies(bodyBegin, bodyEnd, true);
     if (m_finish)
     {

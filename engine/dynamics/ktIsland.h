@@ -174,6 +174,15 @@ public:
     void* m_finishContext;
 
 private:
+    /// Per island, indexed by island: whether its position iterations converged, and its worst
+    /// separation and its joints' verdict in the current position iteration.
+    struct PositionState
+    {
+        bool* solved;
+        bool* jointsOkay;
+        float* minSeparations;
+    };
+
     /// Consecutive islands solved by one worker of a parallel solve, with the range of their
     /// joints in m_jointOrder and their part of the contact solver.
     struct Part
@@ -181,8 +190,10 @@ private:
         int islandBegin, islandEnd;
         int jointOrderBegin, jointOrderEnd;
         ktContactSolverPart* contacts;
-        float initTime;     ///< set-up and ordering (ms)
-        float velocityTime; ///< velocity iterations and the impulses' store (ms)
+        PositionState positions; ///< the part's own, apart from every other part's cache lines
+        long work;               ///< IslandWork summed over its islands
+        float initTime;          ///< set-up and ordering (ms)
+        float velocityTime;      ///< velocity iterations and the impulses' store (ms)
     };
 
     /// Integrates the velocities of island `island` and initialises its contacts (their static
@@ -206,11 +217,11 @@ private:
                          ktContactSolverPart* contacts);
 
     /// The position iterations of islands [islandBegin, islandEnd), with their joints and their
-    /// part of the contact solver (all of it when null); marks in m_solved the islands that
+    /// part of the contact solver (all of it when null); marks in state.solved the islands that
     /// converged.
     void SolvePositions(const ktSolverData& solverData, int islandBegin, int islandEnd,
-                        int jointOrderBegin, int jointOrderEnd,
-                        const ktContactSolverPart* contacts);
+                        int jointOrderBegin, int jointOrderEnd, const ktContactSolverPart* contacts,
+                        const PositionState& state);
 
     /// SolveStep's solve on the task system: the islands cut into parts, each part set up,
     /// ordered and solved by one worker.
@@ -230,6 +241,16 @@ private:
     /// Whether the islands are worth solving in parts: enough work, and no island with more than
     /// three quarters of it, which one worker would solve while the others wait.
     bool IsShareable() const;
+
+    /// Gives each part a position state of its own in `block` (PositionBlockSize bytes), apart
+    /// from the others' cache lines: the position iterations update an island's worst
+    /// separation for every contact, which on a line shared with other parts' islands would
+    /// bounce between their cores.
+    void PlacePositionStates(Part* parts, int partCount, char* block) const;
+    static int PositionBlockSize(int islandCount, int partCount);
+
+    /// Writes the indices of the parts into byWork, largest work first.
+    static void SortByWork(const Part* parts, int partCount, int* byWork);
 
     /// Cuts the islands into at most `capacity` parts of similar work; returns their number.
     int CutParts(Part* parts, ktContactSolverPart* contactParts, int capacity) const;

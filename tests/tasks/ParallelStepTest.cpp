@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -201,6 +202,85 @@ TEST(ParallelStep, FastBodiesStoppedByTheContinuousPassEndInTheSerialState)
         ktTbbTaskSystem tasks(threads);
         EXPECT_EQ(Hex(run(&tasks, &lowest)), Hex(serial)) << threads << " threads";
         EXPECT_GT(lowest, 0.1f) << threads << " threads";
+    }
+}
+
+// Stacks of many different heights on one ground, a few of them wide walls, with sleeping on: the
+// shared solve takes its parts largest first and keeps each part's position state apart, yet
+// every island must converge, rest and fall asleep in the step it does serially. Boxes dropped
+// on some sleeping stacks wake them again. Returns the state's hash; `awake` gets the number of
+// awake bodies after every step.
+uint64_t RunSleepingStacks(ktTaskSystem* tasks, int steps, std::vector<int>* awake)
+{
+    ktWorld world(ktVec2(0.0f, -10.0f));
+    world.SetTaskSystem(tasks);
+    constexpr int stacks = 120;
+    ktBody* ground = AddBox(&world, kt_staticBody, ktVec2(200.0f, -1.0f), 220.0f, 1.0f);
+    (void)ground;
+    long work = 0;
+    for (int stack = 0; stack < stacks; ++stack)
+    {
+        // Heights 2 to 14 boxes, every tenth stack a wall three boxes wide.
+        const int rows = 2 + (stack * 7) % 13;
+        const int columns = stack % 10 == 0 ? 3 : 1;
+        for (int row = 0; row < rows; ++row)
+        {
+            for (int column = 0; column < columns; ++column)
+            {
+                AddBox(&world, kt_dynamicBody,
+                       ktVec2(3.5f * stack + 1.0f * column, 0.5f + 1.02f * row), 0.5f, 0.5f);
+            }
+        }
+        // A contact per box on the one below (and per neighbour in a wall), a body each.
+        work += 8L * rows * (2 * columns - 1) + rows * columns;
+    }
+    EXPECT_GE(work, kt_minSharedWork + kt_minSharedWork / 4) << "the solve must be shared";
+
+    awake->clear();
+    for (int i = 0; i < steps; ++i)
+    {
+        if (i == steps / 2)
+        {
+            // Onto every fifth stack, asleep by then.
+            for (int stack = 0; stack < stacks; stack += 5)
+            {
+                AddBox(&world, kt_dynamicBody, ktVec2(3.5f * stack, 20.0f), 0.5f, 0.5f);
+            }
+        }
+        world.Step(1.0f / 60.0f, 8, 3);
+        int count = 0;
+        for (const ktBody* b = world.GetBodyList(); b; b = b->GetNext())
+        {
+            count += b->IsAwake() && b->GetType() != kt_staticBody ? 1 : 0;
+        }
+        awake->push_back(count);
+    }
+    return HashWorldState(world);
+}
+
+TEST(ParallelStep, IslandsOfManySizesFallAsleepAndWakeInTheSerialSteps)
+{
+    const char* text = std::getenv("KINETRA_PARALLEL_STEPS");
+    // Long enough for the stacks to settle and sleep (half a second at rest) before the drop, and
+    // for the struck ones to sleep again; the ThreadSanitizer pass runs fewer steps.
+    const int steps = text ? std::max(2 * std::atoi(text), 40) : 400;
+    std::vector<int> serialAwake;
+    const uint64_t serial = RunSleepingStacks(nullptr, steps, &serialAwake);
+    if (text == nullptr)
+    {
+        // The run is only a test of sleep if islands did fall asleep, and woke.
+        const int bodies = serialAwake.front();
+        const int least = *std::min_element(serialAwake.begin(), serialAwake.end());
+        EXPECT_LT(least, bodies / 2) << "most islands sleep at some step";
+        EXPECT_GT(serialAwake[steps / 2], least) << "the dropped boxes wake their stacks";
+    }
+    for (int threads : ParallelThreadCounts())
+    {
+        ktTbbTaskSystem tasks(threads);
+        std::vector<int> awake;
+        EXPECT_EQ(Hex(RunSleepingStacks(&tasks, steps, &awake)), Hex(serial))
+            << threads << " threads";
+        EXPECT_EQ(awake, serialAwake) << threads << " threads";
     }
 }
 
