@@ -33,6 +33,7 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_contactCount = 0;
     m_jointCount = 0;
     m_staticCount = 0;
+    m_staticSlotCount = 0;
     m_islandCount = 0;
 
     m_allocator = allocator;
@@ -43,7 +44,11 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_finish = nullptr;
     m_finishContext = nullptr;
 
-    m_bodies = allocator->AllocateArray<ktBody*>(bodyCapacity);
+    // The static slots share the bodies' block, since the allocator keeps only so many blocks
+    // outstanding; a static body takes a body slot too, so they never outnumber them.
+    m_bodies = static_cast<ktBody**>(
+        allocator->Allocate(bodyCapacity * static_cast<int>(sizeof(ktBody*) + sizeof(int))));
+    m_staticSlots = reinterpret_cast<int*>(m_bodies + bodyCapacity);
     m_contacts = allocator->AllocateArray<ktContact*>(contactCapacity);
     m_joints = allocator->AllocateArray<ktJoint*>(jointCapacity);
 
@@ -51,7 +56,10 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_positions = allocator->AllocateArray<ktPosition>(bodyCapacity);
 
     m_ranges = allocator->AllocateArray<ktIslandRange>(islandCapacity);
-    m_minSeparations = allocator->AllocateArray<float>(islandCapacity);
+    // Both float arrays in one block, since the allocator keeps only so many blocks outstanding.
+    m_minSeparations = allocator->AllocateArray<float>(2 * islandCapacity);
+    m_minSleepTimes = m_minSeparations + islandCapacity;
+    m_sleepAhead = false;
     m_jointIslands = allocator->AllocateArray<int>(jointCapacity);
     // The joints' visiting order, the joint passes' plan and their lanes share one block, since
     // the allocator keeps only so many blocks outstanding. Both int arrays are whole multiples
@@ -121,6 +129,7 @@ void ktIsland::EndIsland(ktProfile* profile)
     range->bodyEnd = m_bodyCount;
     range->contactEnd = m_contactCount;
     range->jointEnd = m_jointCount;
+    range->staticBegin = m_staticSlotCount - m_staticCount;
     range->staticCount = m_staticCount;
     m_staticCount = 0;
 
@@ -203,18 +212,15 @@ int ktIsland::InitDeferred(int islandBegin, int islandEnd)
             continue;
         }
         const ktIslandRange& range = m_ranges[r];
+        ktAssert(range.staticCount <= kt_maxStaticSlots, "EndIsland set up a larger island");
         ktStaticSlots statics;
-        for (int i = range.bodyBegin; i < range.bodyEnd && statics.count < range.staticCount; ++i)
+        for (int k = 0; k < range.staticCount; ++k)
         {
-            const ktBody* b = m_bodies[i];
-            if (b->m_type == kt_staticBody)
-            {
-                ktAssert(statics.count < kt_maxStaticSlots, "EndIsland set up a larger island");
-                statics.bodies[statics.count] = b;
-                statics.slots[statics.count] = i;
-                ++statics.count;
-            }
+            int slot = m_staticSlots[range.staticBegin + k];
+            statics.bodies[k] = m_bodies[slot];
+            statics.slots[k] = slot;
         }
+        statics.count = range.staticCount;
         slotCount = ktMax(slotCount, InitIsland(r, statics));
     }
     return slotCount;
@@ -234,6 +240,12 @@ bool ktIsland::SolveStep(ktProfile* profile, const bool* allowSleep, ktTaskSyste
 
     if (tasks != nullptr && m_islandCount > 1 && IsShareable())
     {
+        // PostSolve and sleep follow island by island on the calling thread. Without a listener
+        // nothing runs in between that could change what an island's sleep times are computed
+        // from (its bodies' velocities and flags, the world's sleep setting), and no island's
+        // sleep touches another's moving bodies, so each part updates its islands' sleep times
+        // while their bodies are in its core's cache.
+        m_sleepAhead = m_listener == nullptr && *allowSleep;
         SolveParts(profile, solverData, tasks);
         ReportAndSleep(allowSleep);
         return true;
@@ -276,9 +288,11 @@ void ktIsland::ReportAndSleep(const bool* allowSleep)
         Report(m_contactSolver->m_velocityConstraints, range.contactBegin, range.contactEnd);
         if (*allowSleep)
         {
-            Sleep(range, m_solved[r]);
+            float minSleepTime = m_sleepAhead ? m_minSleepTimes[r] : UpdateSleepTimes(range);
+            Sleep(range, minSleepTime, m_solved[r]);
         }
     }
+    m_sleepAhead = false;
 
     m_contactSolver->Clear();
     m_jointOrderBuilder->Restart(m_bodyCount);
@@ -595,6 +609,13 @@ void ktIsland::SolvePart(Part* part, const ktSolverData& solverData, uint64_t* s
         m_solved[r] = part->positions.solved[r];
     }
     StoreBodies(bodyBegin, bodyEnd, true);
+    if (m_sleepAhead)
+    {
+        for (int r = part->islandBegin; r < part->islandEnd; ++r)
+        {
+            m_minSleepTimes[r] = UpdateSleepTimes(m_ranges[r]);
+        }
+    }
     if (m_finish)
     {
         m_finish(m_bodies, bodyBegin, bodyEnd, m_finishContext);
@@ -604,12 +625,10 @@ void ktIsland::SolvePart(Part* part, const ktSolverData& solverData, uint64_t* s
 void ktIsland::StoreStatics()
 {
     // Slot by slot in order, as the serial store writes them.
-    for (int i = 0; i < m_bodyCount; ++i)
+    for (int k = 0; k < m_staticSlotCount; ++k)
     {
-        if (m_bodies[i]->GetType() == kt_staticBody)
-        {
-            StoreBodies(i, i + 1);
-        }
+        int slot = m_staticSlots[k];
+        StoreBodies(slot, slot + 1);
     }
 }
 
@@ -653,7 +672,7 @@ void ktIsland::IntegrateVelocities(const ktIslandRange& range)
     }
 }
 
-void ktIsland::Sleep(const ktIslandRange& range, bool positionSolved)
+float ktIsland::UpdateSleepTimes(const ktIslandRange& range) const
 {
     float h = m_step.dt;
     float minSleepTime = kt_maxFloat;
@@ -682,24 +701,28 @@ void ktIsland::Sleep(const ktIslandRange& range, bool positionSolved)
             minSleepTime = ktMin(minSleepTime, b->m_sleepTime);
         }
     }
+    return minSleepTime;
+}
 
+void ktIsland::Sleep(const ktIslandRange& range, float minSleepTime, bool positionSolved)
+{
     // The island sleeps as a whole, and only once its overlaps are resolved: a body left
     // penetrating would otherwise stay stuck in its neighbour.
-    bool sleeps = minSleepTime >= kt_timeToSleep && positionSolved;
-    for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
+    if (minSleepTime >= kt_timeToSleep && positionSolved)
     {
-        ktBody* b = m_bodies[i];
-        if (sleeps)
+        for (int i = range.bodyBegin; i < range.bodyEnd; ++i)
         {
-            b->SetAwake(false);
+            m_bodies[i]->SetAwake(false);
         }
-        else if (b->GetType() == kt_staticBody)
-        {
-            // An earlier island of the step that slept put its static bodies to sleep; had the
-            // islands been found and solved one by one, this island's search would have woken
-            // the shared ones again after that, and so it does here.
-            b->SetAwake(true);
-        }
+        return;
+    }
+
+    // An earlier island of the step that slept put its static bodies to sleep; had the islands
+    // been found and solved one by one, this island's search would have woken the shared ones
+    // again after that, and so it does here.
+    for (int k = range.staticBegin; k < range.staticBegin + range.staticCount; ++k)
+    {
+        m_bodies[m_staticSlots[k]]->SetAwake(true);
     }
 }
 

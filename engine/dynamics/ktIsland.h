@@ -46,6 +46,7 @@ struct ktIslandRange
     int bodyBegin, bodyEnd;
     int contactBegin, contactEnd;
     int jointBegin, jointEnd;
+    int staticBegin; ///< its first entry in ktIsland::m_staticSlots
     int staticCount; ///< static bodies among its bodies
 };
 
@@ -68,6 +69,7 @@ public:
         m_contactCount = 0;
         m_jointCount = 0;
         m_staticCount = 0;
+        m_staticSlotCount = 0;
     }
 
     /// The caller guarantees the capacities.
@@ -75,8 +77,12 @@ public:
     {
         body->m_islandIndex = m_bodyCount;
         m_bodies[m_bodyCount] = body;
+        if (body->m_type == kt_staticBody)
+        {
+            m_staticSlots[m_staticSlotCount++] = m_bodyCount;
+            ++m_staticCount;
+        }
         ++m_bodyCount;
-        m_staticCount += body->m_type == kt_staticBody ? 1 : 0;
     }
     void Add(ktContact* contact)
     {
@@ -134,6 +140,10 @@ public:
     ktContactListener* m_listener;
 
     ktBody** m_bodies;
+    /// The slots of the static bodies among m_bodies, in slot order: those that later passes
+    /// treat apart are found without visiting every body.
+    int* m_staticSlots;
+    int m_staticSlotCount;
     ktContact** m_contacts;
     ktJoint** m_joints;
 
@@ -156,6 +166,8 @@ public:
     bool* m_solved;
     bool* m_jointsOkay;
     float* m_minSeparations;
+    float* m_minSleepTimes; ///< per island, its bodies' least sleep time when m_sleepAhead
+    bool m_sleepAhead;      ///< whether the parts of a parallel solve update the sleep times
     int m_islandCount;
 
     int* m_jointIslands; ///< per joint, its island
@@ -258,9 +270,13 @@ private:
     /// PostSolve, then sleep, island by island.
     void ReportAndSleep(const bool* allowSleep);
 
-    /// Puts the island to sleep once all its bodies have been slow long enough and its position
-    /// iterations converged.
-    void Sleep(const ktIslandRange& range, bool positionSolved);
+    /// Advances the sleep time of the island's slow bodies and resets the others'; returns the
+    /// least. Touches none of its static bodies, which other islands share.
+    float UpdateSleepTimes(const ktIslandRange& range) const;
+
+    /// Puts the island to sleep once all its bodies have been slow long enough (minSleepTime,
+    /// from UpdateSleepTimes) and its position iterations converged.
+    void Sleep(const ktIslandRange& range, float minSleepTime, bool positionSolved);
 
     /// Advances the poses of bodies [begin, end) by h with the per-step speed limits, which scale
     /// the velocity down too.

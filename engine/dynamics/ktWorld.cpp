@@ -563,6 +563,12 @@ bool ktWorld::SolvesIslandByIsland() const
     return listener != nullptr && listener != &kt_defaultListener;
 }
 
+ktContactListener* ktWorld::IslandListener() const
+{
+    // The default listener's PostSolve does nothing: an island without one skips the report.
+    return SolvesIslandByIsland() ? m_contactManager.m_contactListener : nullptr;
+}
+
 void ktWorld::Solve(const ktTimeStep& step)
 {
     m_profile.solveInit = 0.0f;
@@ -614,7 +620,7 @@ void ktWorld::Solve(const ktTimeStep& step)
         }
     }
     ktIsland island(slotCount, contactCount, m_jointCount, m_bodyCount, &m_stackAllocator,
-                    m_contactManager.m_contactListener);
+                    IslandListener());
     m_toiStateReset = prepareTOI;
     m_toiResetHead = m_contactManager.m_contactList;
 
@@ -666,15 +672,9 @@ void ktWorld::Solve(const ktTimeStep& step)
 
             // Static bodies may take part in other islands.
             const ktIslandRange& range = island.m_ranges[island.m_islandCount - 1];
-            int statics = range.staticCount;
-            for (int i = range.bodyBegin; i < range.bodyEnd && statics > 0; ++i)
+            for (int k = range.staticBegin; k < range.staticBegin + range.staticCount; ++k)
             {
-                ktBody* b = island.m_bodies[i];
-                if (b->GetType() == kt_staticBody)
-                {
-                    b->m_flags &= ~ktBody::e_islandFlag;
-                    --statics;
-                }
+                island.m_bodies[island.m_staticSlots[k]]->m_flags &= ~ktBody::e_islandFlag;
             }
 
             if (prepareTOI)
@@ -866,7 +866,7 @@ void ktComputeTOIAhead(ktBody* body)
 void ktWorld::SolveTOI(const ktTimeStep& step)
 {
     ktIsland island(2 * kt_maxTOIContacts, kt_maxTOIContacts, 0, 0, &m_stackAllocator,
-                    m_contactManager.m_contactListener);
+                    IslandListener());
 
     if (m_stepComplete)
     {

@@ -235,8 +235,8 @@ private:
 
     /// Moves the proxies of the bodies the discrete solve moved (the boxes on the task system's
     /// workers when there is one); with prepareTOI also gives every body the fresh continuous
-    /// pass's reset. With `computed` (displacements by body slot) the boxes are computed already, by the
-    /// parts of a parallel solve.
+    /// pass's reset. With `computed` (displacements by body slot) the boxes are computed already,
+    /// by the parts of a parallel solve.
     void SynchronizeMovedFixtures(bool prepareTOI, const ktVec2* displacements);
 
     /// Whether the discrete solve must report each island before it searches the next. An
@@ -247,6 +247,9 @@ private:
     /// difference, and the step gathers all its islands and solves them together. Islands
     /// without contacts report nothing, so they are always gathered with the next.
     bool SolvesIslandByIsland() const;
+
+    /// The listener the islands report PostSolve to: the application's, or null for none.
+    ktContactListener* IslandListener() const;
 
     /// The continuous pass: earliest impacts first, in small sub-step islands.
     void SolveTOI(const ktTimeStep& step);

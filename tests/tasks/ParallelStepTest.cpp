@@ -8,6 +8,7 @@
 
 #include "collision/shapes/ktPolygonShape.h"
 #include "dynamics/ktBody.h"
+#include "dynamics/ktFixture.h"
 #include "dynamics/ktIsland.h"
 #include "dynamics/ktStaticSlots.h"
 #include "dynamics/ktWorld.h"
@@ -205,20 +206,16 @@ TEST(ParallelStep, FastBodiesStoppedByTheContinuousPassEndInTheSerialState)
     }
 }
 
-// Stacks of many different heights on one ground, a few of them wide walls, with sleeping on: the
-// shared solve takes its parts largest first and keeps each part's position state apart, yet
-// every island must converge, rest and fall asleep in the step it does serially. Boxes dropped
-// on some sleeping stacks wake them again. Returns the state's hash; `awake` gets the number of
-// awake bodies after every step.
-uint64_t RunSleepingStacks(ktTaskSystem* tasks, int steps, std::vector<int>* awake)
+// Stacks of many different heights on one ground, a few of them wide walls, enough of them that
+// the solve is shared; returns the stacks' top boxes.
+constexpr int kStacks = 120;
+constexpr float kStackSpacing = 3.5f;
+std::vector<ktBody*> AddStacks(ktWorld* world)
 {
-    ktWorld world(ktVec2(0.0f, -10.0f));
-    world.SetTaskSystem(tasks);
-    constexpr int stacks = 120;
-    ktBody* ground = AddBox(&world, kt_staticBody, ktVec2(200.0f, -1.0f), 220.0f, 1.0f);
-    (void)ground;
+    AddBox(world, kt_staticBody, ktVec2(200.0f, -1.0f), 220.0f, 1.0f);
+    std::vector<ktBody*> tops;
     long work = 0;
-    for (int stack = 0; stack < stacks; ++stack)
+    for (int stack = 0; stack < kStacks; ++stack)
     {
         // Heights 2 to 14 boxes, every tenth stack a wall three boxes wide.
         const int rows = 2 + (stack * 7) % 13;
@@ -227,33 +224,55 @@ uint64_t RunSleepingStacks(ktTaskSystem* tasks, int steps, std::vector<int>* awa
         {
             for (int column = 0; column < columns; ++column)
             {
-                AddBox(&world, kt_dynamicBody,
-                       ktVec2(3.5f * stack + 1.0f * column, 0.5f + 1.02f * row), 0.5f, 0.5f);
+                ktBody* box = AddBox(
+                    world, kt_dynamicBody,
+                    ktVec2(kStackSpacing * stack + 1.0f * column, 0.5f + 1.02f * row), 0.5f, 0.5f);
+                if (row == rows - 1 && column == 0)
+                {
+                    tops.push_back(box);
+                }
             }
         }
         // A contact per box on the one below (and per neighbour in a wall), a body each.
         work += 8L * rows * (2 * columns - 1) + rows * columns;
     }
     EXPECT_GE(work, kt_minSharedWork + kt_minSharedWork / 4) << "the solve must be shared";
+    return tops;
+}
 
+int AwakeBodies(const ktWorld& world)
+{
+    int count = 0;
+    for (const ktBody* b = world.GetBodyList(); b; b = b->GetNext())
+    {
+        count += b->IsAwake() && b->GetType() != kt_staticBody ? 1 : 0;
+    }
+    return count;
+}
+
+// The stacks with sleeping on: the shared solve takes its parts largest first and keeps each
+// part's position state apart, and its parts update the sleep times, yet every island must
+// converge, rest and fall asleep in the step it does serially. Boxes dropped on some sleeping
+// stacks wake them again. Returns the state's hash; `awake` gets the number of awake bodies after
+// every step.
+uint64_t RunSleepingStacks(ktTaskSystem* tasks, int steps, std::vector<int>* awake)
+{
+    ktWorld world(ktVec2(0.0f, -10.0f));
+    world.SetTaskSystem(tasks);
+    AddStacks(&world);
     awake->clear();
     for (int i = 0; i < steps; ++i)
     {
         if (i == steps / 2)
         {
             // Onto every fifth stack, asleep by then.
-            for (int stack = 0; stack < stacks; stack += 5)
+            for (int stack = 0; stack < kStacks; stack += 5)
             {
-                AddBox(&world, kt_dynamicBody, ktVec2(3.5f * stack, 20.0f), 0.5f, 0.5f);
+                AddBox(&world, kt_dynamicBody, ktVec2(kStackSpacing * stack, 20.0f), 0.5f, 0.5f);
             }
         }
         world.Step(1.0f / 60.0f, 8, 3);
-        int count = 0;
-        for (const ktBody* b = world.GetBodyList(); b; b = b->GetNext())
-        {
-            count += b->IsAwake() && b->GetType() != kt_staticBody ? 1 : 0;
-        }
-        awake->push_back(count);
+        awake->push_back(AwakeBodies(world));
     }
     return HashWorldState(world);
 }
@@ -281,6 +300,73 @@ TEST(ParallelStep, IslandsOfManySizesFallAsleepAndWakeInTheSerialSteps)
         EXPECT_EQ(Hex(RunSleepingStacks(&tasks, steps, &awake)), Hex(serial))
             << threads << " threads";
         EXPECT_EQ(awake, serialAwake) << threads << " threads";
+    }
+}
+
+// Forbids one body to sleep whenever a contact of its is reported. The test allows it again before
+// every step, so only the report, if it comes before the island's sleep check, keeps the body's
+// island awake.
+class ForbidsSleepListener : public ktContactListener
+{
+public:
+    explicit ForbidsSleepListener(ktBody* body) : m_body(body) {}
+
+    void PostSolve(ktContact* contact, const ktContactImpulse*) override
+    {
+        if (contact->GetFixtureA()->GetBody() == m_body ||
+            contact->GetFixtureB()->GetBody() == m_body)
+        {
+            m_body->SetSleepingAllowed(false);
+        }
+    }
+
+private:
+    ktBody* m_body;
+};
+
+// An application listener's PostSolve comes before its island's sleep check, also when the
+// islands are solved in parts: the listened box's stack must never sleep while the others do, and
+// since the listener touches only its own island, the states are the serial step's.
+TEST(ParallelStep, PostSolveBeforeTheSleepCheckKeepsItsIslandAwakeAtEveryThreadCount)
+{
+    const char* text = std::getenv("KINETRA_PARALLEL_STEPS");
+    // Long enough for the other stacks to settle and fall asleep.
+    const int steps = text ? std::max(2 * std::atoi(text), 60) : 300;
+    int bodyCount = 0;
+    auto run = [steps, &bodyCount](ktTaskSystem* tasks, bool* listenedAwake, int* awake)
+    {
+        ktWorld world(ktVec2(0.0f, -10.0f));
+        world.SetTaskSystem(tasks);
+        ktBody* listened = AddStacks(&world)[2];
+        ForbidsSleepListener listener(listened);
+        world.SetContactListener(&listener);
+        *listenedAwake = true;
+        for (int i = 0; i < steps; ++i)
+        {
+            listened->SetSleepingAllowed(true);
+            world.Step(1.0f / 60.0f, 8, 3);
+            *listenedAwake = *listenedAwake && listened->IsAwake();
+        }
+        *awake = AwakeBodies(world);
+        bodyCount = world.GetBodyCount();
+        return HashWorldState(world);
+    };
+    bool listenedAwake = false;
+    int awake = 0;
+    const uint64_t serial = run(nullptr, &listenedAwake, &awake);
+    EXPECT_TRUE(listenedAwake) << "serial";
+    const int serialAwake = awake;
+    for (int threads : ParallelThreadCounts())
+    {
+        ktTbbTaskSystem tasks(threads);
+        EXPECT_EQ(Hex(run(&tasks, &listenedAwake, &awake)), Hex(serial)) << threads << " threads";
+        EXPECT_TRUE(listenedAwake) << threads << " threads";
+        EXPECT_EQ(awake, serialAwake) << threads << " threads";
+    }
+    if (text == nullptr)
+    {
+        // The run is only a test of the order of report and sleep check if most islands sleep.
+        EXPECT_LT(serialAwake, bodyCount / 4);
     }
 }
 
