@@ -285,7 +285,7 @@ void ktIsland::ReportAndSleep(const bool* allowSleep)
     for (int r = 0; r < m_islandCount; ++r)
     {
         const ktIslandRange& range = m_ranges[r];
-        Report(m_contactSolver->m_velocityConstraints, range.contactBegin, range.contactEnd);
+        Report(*m_contactSolver, range.contactBegin, range.contactEnd);
         if (*allowSleep)
         {
             float minSleepTime = m_sleepAhead ? m_minSleepTimes[r] : UpdateSleepTimes(range);
@@ -326,7 +326,7 @@ void ktIsland::SolveVelocities(const ktSolverData& solverData, int jointOrderBeg
     joints.Finish();
     if (contacts)
     {
-        m_contactSolver->StoreImpulses(*contacts);
+        m_contactSolver->StoreImpulses(contacts);
     }
     else
     {
@@ -773,7 +773,7 @@ void ktIsland::SolveTOI(const ktTimeStep& subStep, int toiIndexA, int toiIndexB)
     IntegratePositions(0, m_bodyCount, subStep.dt);
     StoreBodies(0, m_bodyCount);
 
-    Report(contactSolver.m_velocityConstraints, 0, m_contactCount);
+    Report(contactSolver, 0, m_contactCount);
 }
 
 // ---------------------------------------------------------------------------------- shared steps
@@ -829,7 +829,7 @@ void ktIsland::StoreBodies(int begin, int end, bool skipStatic)
     }
 }
 
-void ktIsland::Report(const ktContactVelocityConstraint* constraints, int begin, int end)
+void ktIsland::Report(const ktContactSolver& solver, int begin, int end)
 {
     if (m_listener == nullptr)
     {
@@ -838,16 +838,8 @@ void ktIsland::Report(const ktContactVelocityConstraint* constraints, int begin,
 
     for (int i = begin; i < end; ++i)
     {
-        const ktContactVelocityConstraint* vc = constraints + i;
-
         ktContactImpulse impulse;
-        impulse.count = vc->pointCount;
-        for (int j = 0; j < vc->pointCount; ++j)
-        {
-            impulse.normalImpulses[j] = vc->points[j].normalImpulse;
-            impulse.tangentImpulses[j] = vc->points[j].tangentImpulse;
-        }
-
+        solver.GetImpulse(i, &impulse);
         m_listener->PostSolve(m_contacts[i], &impulse);
     }
 }

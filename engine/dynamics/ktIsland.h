@@ -21,7 +21,6 @@ class ktSolverOrder;
 class ktStackAllocator;
 class ktTaskSystem;
 struct ktContactSolverPart;
-struct ktContactVelocityConstraint;
 struct ktStaticSlots;
 union ktRevoluteJointLanes;
 
@@ -132,9 +131,9 @@ public:
     /// toiIndexB) out of overlap, then lets the whole island move for the rest of the step.
     void SolveTOI(const ktTimeStep& subStep, int toiIndexA, int toiIndexB);
 
-    /// PostSolve for contacts [begin, end) with the impulses the solver accumulated, which are
-    /// those constraints.
-    void Report(const ktContactVelocityConstraint* constraints, int begin, int end);
+    /// PostSolve for contacts [begin, end) with the impulses the solver accumulated, whose
+    /// constraints they are.
+    void Report(const ktContactSolver& solver, int begin, int end);
 
     ktStackAllocator* m_allocator;
     ktContactListener* m_listener;

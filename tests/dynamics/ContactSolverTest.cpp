@@ -32,10 +32,13 @@ ktTimeStep MakeStep(bool warmStarting, float dtRatio = 1.0f)
 }
 
 // A solver over every touching contact of the world, as an island of the given bodies would
-// build it: body i gets island index i and its state is copied into the arrays.
+// build it: body i gets island index i and its state is copied into the arrays. By default the
+// solver of one island that allows any sequence of passes; `stepSolver` makes the one a world
+// step uses, whose passes come in the step's sequence.
 struct SolverHarness
 {
-    SolverHarness(ktWorld& world, std::vector<ktBody*> islandBodies, const ktTimeStep& step)
+    SolverHarness(ktWorld& world, std::vector<ktBody*> islandBodies, const ktTimeStep& step,
+                  bool stepSolver = false)
         : stack(new ktStackAllocator), bodies(std::move(islandBodies))
     {
         for (size_t i = 0; i < bodies.size(); ++i)
@@ -59,7 +62,15 @@ struct SolverHarness
         def.positions = positions.data();
         def.velocities = velocities.data();
         def.allocator = stack.get();
-        solver.reset(new ktContactSolver(&def));
+        if (stepSolver == false)
+        {
+            solver.reset(new ktContactSolver(&def));
+            return;
+        }
+        solver.reset(new ktContactSolver(step, def.count, static_cast<int>(bodies.size()),
+                                         def.positions, def.velocities, def.allocator));
+        solver->AddContacts(def.contacts, def.count, 0);
+        solver->Order();
     }
 
     ktContactVelocityConstraint& Constraint(int i) { return solver->m_velocityConstraints[i]; }
@@ -364,6 +375,95 @@ TEST(ContactSolverPosition, TOISolverMovesOnlyTheEventBodies)
             EXPECT_GT(h.positions[2].c.y, upperBefore.y);
         }
     }
+}
+
+// A step's solver builds its position records in the room of its velocity records once the
+// impulses are stored. Over a heap of overlapping boxes and balls (one- and two-point contacts,
+// in groups and alone), warm started, it must give the bits and the reported impulses of the
+// solver whose records each have their own array.
+TEST(ContactSolverPosition, StepSolverMatchesTheSolverWithSeparateRecords)
+{
+    StillWorld t;
+    std::vector<ktBody*> bodies = {t.ground};
+    for (int i = 0; i < 12; ++i)
+    {
+        float x = 0.9f * static_cast<float>(i % 6) - 2.0f;
+        float y = 0.45f + 0.85f * static_cast<float>(i / 6);
+        bodies.push_back(i % 3 == 0 ? t.AddBall(ktVec2(x, y), 0.5f)
+                                    : t.AddBox(ktVec2(x + 0.05f, y), 0.5f, 0.45f));
+        bodies.back()->SetLinearVelocity(ktVec2(0.3f * static_cast<float>(i % 4), -1.0f));
+    }
+    t.Collide();
+    // Impulses to warm start from, as a step before would have left them.
+    for (ktContact* c = t.world.GetContactList(); c; c = c->GetNext())
+    {
+        for (int j = 0; j < c->GetManifold()->pointCount; ++j)
+        {
+            c->GetManifold()->points[j].normalImpulse = 0.01f * static_cast<float>(j + 1);
+            c->GetManifold()->points[j].tangentImpulse = -0.002f;
+        }
+    }
+
+    // Both are written before either stores into the manifolds.
+    SolverHarness separate(t.world, bodies, MakeStep(true));
+    SolverHarness step(t.world, bodies, MakeStep(true), true);
+    ASSERT_GT(separate.contacts.size(), 12u);
+    std::vector<ktContactImpulse> expected(separate.contacts.size());
+    for (SolverHarness* h : {&separate, &step})
+    {
+        h->solver->InitializeVelocityConstraints();
+        h->solver->WarmStart();
+        for (int i = 0; i < 8; ++i)
+        {
+            h->solver->SolveVelocityConstraints();
+        }
+        h->solver->StoreImpulses();
+        if (h == &separate)
+        {
+            for (size_t i = 0; i < expected.size(); ++i)
+            {
+                separate.solver->GetImpulse(static_cast<int>(i), &expected[i]);
+            }
+        }
+        for (size_t i = 0; i < h->bodies.size(); ++i)
+        {
+            h->positions[i].c += kTestDt * h->velocities[i].v;
+            h->positions[i].a += kTestDt * h->velocities[i].w;
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            h->solver->SolvePositionConstraints();
+        }
+    }
+
+    bool moved = false;
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(step.positions[i].c.x, separate.positions[i].c.x);
+        EXPECT_EQ(step.positions[i].c.y, separate.positions[i].c.y);
+        EXPECT_EQ(step.positions[i].a, separate.positions[i].a);
+        EXPECT_EQ(step.velocities[i].v.x, separate.velocities[i].v.x);
+        EXPECT_EQ(step.velocities[i].w, separate.velocities[i].w);
+        moved = moved || separate.positions[i].a != bodies[i]->m_sweep.a;
+    }
+    EXPECT_TRUE(moved) << "the position passes turned nothing";
+    int twoPoint = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        ktContactImpulse impulse;
+        step.solver->GetImpulse(static_cast<int>(i), &impulse);
+        ASSERT_EQ(impulse.count, expected[i].count);
+        ASSERT_EQ(impulse.count, separate.Constraint(static_cast<int>(i)).pointCount);
+        twoPoint += impulse.count == 2 ? 1 : 0;
+        for (int j = 0; j < impulse.count; ++j)
+        {
+            EXPECT_EQ(impulse.normalImpulses[j], expected[i].normalImpulses[j]);
+            EXPECT_EQ(impulse.tangentImpulses[j], expected[i].tangentImpulses[j]);
+        }
+    }
+    EXPECT_GT(twoPoint, 0);
 }
 
 // ----------------------------------------------------------------------------------- world steps

@@ -8,6 +8,7 @@
 #include "../ktFixture.h"
 #include "../ktSolverOrder.h"
 #include "../ktStaticSlots.h"
+#include "../ktWorldCallbacks.h"
 #include "ktContact.h"
 #include "ktContactSolverFour.h"
 
@@ -112,7 +113,7 @@ int ktSlotCount(ktContact* const* contacts, int count)
 
 ktContactSolver::ktContactSolver(ktContactSolverDef* def)
     : ktContactSolver(def->step, def->count, ktSlotCount(def->contacts, def->count), def->positions,
-                      def->velocities, def->allocator)
+                      def->velocities, def->allocator, false)
 {
     AddContacts(def->contacts, def->count, 0);
     Order();
@@ -121,6 +122,13 @@ ktContactSolver::ktContactSolver(ktContactSolverDef* def)
 ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyCapacity,
                                  ktPosition* positions, ktVelocity* velocities,
                                  ktStackAllocator* allocator)
+    : ktContactSolver(step, capacity, bodyCapacity, positions, velocities, allocator, true)
+{
+}
+
+ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyCapacity,
+                                 ktPosition* positions, ktVelocity* velocities,
+                                 ktStackAllocator* allocator, bool positionsAfterVelocities)
 {
     m_step = step;
     m_allocator = allocator;
@@ -130,8 +138,16 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
     m_capacity = capacity;
     m_bodyCapacity = bodyCapacity;
     m_slotCount = 0;
-    m_positionConstraints = m_allocator->AllocateArray<ktContactPositionConstraint>(capacity);
+    m_positionsAfterVelocities = positionsAfterVelocities;
+    m_positionConstraints = positionsAfterVelocities
+                                ? nullptr
+                                : m_allocator->AllocateArray<ktContactPositionConstraint>(capacity);
     m_velocityConstraints = m_allocator->AllocateArray<ktContactVelocityConstraint>(capacity);
+    m_positionRecords = positionsAfterVelocities ? reinterpret_cast<char*>(m_velocityConstraints)
+                                                 : reinterpret_cast<char*>(m_positionConstraints);
+    m_positionStride =
+        static_cast<int>(positionsAfterVelocities ? sizeof(ktContactVelocityConstraint)
+                                                  : sizeof(ktContactPositionConstraint));
     m_order = m_allocator->AllocateArray<int>(capacity);
     m_levels = m_allocator->AllocateArray<int>(capacity);
     // A group holds at least kt_minGroupLanes constraints, so a range of n constraints has at
@@ -166,7 +182,10 @@ ktContactSolver::~ktContactSolver()
     m_allocator->Free(m_levels);
     m_allocator->Free(m_order);
     m_allocator->Free(m_velocityConstraints);
-    m_allocator->Free(m_positionConstraints);
+    if (m_positionConstraints != nullptr)
+    {
+        m_allocator->Free(m_positionConstraints);
+    }
 }
 
 int ktContactSolver::AddContacts(ktContact** contacts, int count, int island)
@@ -194,12 +213,8 @@ int ktContactSolver::WriteContacts(int first, ktContact** contacts, int count, i
     {
         ktContact* contact = contacts[i];
 
-        ktFixture* fixtureA = contact->m_fixtureA;
-        ktFixture* fixtureB = contact->m_fixtureB;
-        const ktShape* shapeA = fixtureA->GetShape();
-        const ktShape* shapeB = fixtureB->GetShape();
-        const ktBody* bodyA = fixtureA->GetBody();
-        const ktBody* bodyB = fixtureB->GetBody();
+        const ktBody* bodyA = contact->m_fixtureA->GetBody();
+        const ktBody* bodyB = contact->m_fixtureB->GetBody();
         const ktManifold* manifold = contact->GetManifold();
         int pointCount = manifold->pointCount;
 
@@ -218,25 +233,9 @@ int ktContactSolver::WriteContacts(int first, ktContact** contacts, int count, i
         vc->invIB = bodyB->m_invI;
         vc->contact = contact;
         vc->pointCount = pointCount;
+        vc->island = island;
         vc->K.SetZero();
         vc->normalMass.SetZero();
-
-        ktContactPositionConstraint* pc = m_positionConstraints + first + i;
-        pc->indexA = indexA;
-        pc->indexB = indexB;
-        pc->invMassA = bodyA->m_invMass;
-        pc->invMassB = bodyB->m_invMass;
-        pc->localCenterA = bodyA->m_sweep.localCenter;
-        pc->localCenterB = bodyB->m_sweep.localCenter;
-        pc->invIA = bodyA->m_invI;
-        pc->invIB = bodyB->m_invI;
-        pc->localNormal = manifold->localNormal;
-        pc->localPoint = manifold->localPoint;
-        pc->pointCount = pointCount;
-        pc->radiusA = shapeA->m_radius;
-        pc->radiusB = shapeB->m_radius;
-        pc->type = manifold->type;
-        pc->island = island;
 
         slotCount = ktMax(slotCount, ktMax(indexA, indexB) + 1);
 
@@ -262,11 +261,49 @@ int ktContactSolver::WriteContacts(int first, ktContact** contacts, int count, i
             vcp->normalMass = 0.0f;
             vcp->tangentMass = 0.0f;
             vcp->velocityBias = 0.0f;
+        }
 
-            pc->localPoints[j] = cp->localPoint;
+        if (m_positionsAfterVelocities == false)
+        {
+            m_positionConstraints[first + i] = MakePositionConstraint(*vc);
         }
     }
     return slotCount;
+}
+
+ktContactPositionConstraint
+ktContactSolver::MakePositionConstraint(const ktContactVelocityConstraint& vc)
+{
+    const ktContact* contact = vc.contact;
+    const ktFixture* fixtureA = contact->m_fixtureA;
+    const ktFixture* fixtureB = contact->m_fixtureB;
+    const ktBody* bodyA = fixtureA->GetBody();
+    const ktBody* bodyB = fixtureB->GetBody();
+    const ktManifold* manifold = contact->GetManifold();
+
+    ktContactPositionConstraint pc;
+    pc.indexA = vc.indexA;
+    pc.indexB = vc.indexB;
+    pc.invMassA = vc.invMassA;
+    pc.invMassB = vc.invMassB;
+    pc.localCenterA = bodyA->m_sweep.localCenter;
+    pc.localCenterB = bodyB->m_sweep.localCenter;
+    pc.invIA = vc.invIA;
+    pc.invIB = vc.invIB;
+    pc.localNormal = manifold->localNormal;
+    pc.localPoint = manifold->localPoint;
+    pc.pointCount = manifold->pointCount;
+    pc.radiusA = fixtureA->GetShape()->m_radius;
+    pc.radiusB = fixtureB->GetShape()->m_radius;
+    pc.type = manifold->type;
+    pc.island = vc.island;
+    pc.impulseCount = vc.pointCount;
+    pc.contact = vc.contact;
+    for (int j = 0; j < manifold->pointCount; ++j)
+    {
+        pc.localPoints[j] = manifold->points[j].localPoint;
+    }
+    return pc;
 }
 
 namespace
@@ -350,27 +387,34 @@ struct ktVelocityLanes
 };
 struct ktPositionLanes
 {
-    const ktContactPositionConstraint* pcs;
+    const ktContactSolver* solver;
     int operator()(int i) const
     {
-        return pcs[i].pointCount < 1 ? -1
-                                     : 2 * static_cast<int>(pcs[i].type) + pcs[i].pointCount - 1;
+        const ktContactPositionConstraint* pc = solver->PositionConstraint(i);
+        return pc->pointCount < 1 ? -1 : 2 * static_cast<int>(pc->type) + pc->pointCount - 1;
     }
 };
 
-// The constraints of group entry `group` (four indices, -1 for padding) as lanes; a padding lane
-// repeats lane 0. Returns the number of real lanes.
-template <typename Constraint>
-int ktGroupLanes(Constraint* constraints, const int* group, Constraint* lanes[4])
+// The constraints of group entry `group` (four indices, -1 for padding) as lanes, constraint i
+// being at(i); a padding lane repeats lane 0. Returns the number of real lanes.
+template <typename Constraint, typename At>
+int ktGroupLanes(At at, const int* group, Constraint* lanes[4])
 {
     int laneCount = 0;
     for (int l = 0; l < 4; ++l)
     {
         laneCount += group[l] >= 0 ? 1 : 0;
-        lanes[l] = constraints + (group[l] >= 0 ? group[l] : group[0]);
+        lanes[l] = at(group[l] >= 0 ? group[l] : group[0]);
     }
     return laneCount;
 }
+
+// Constraint i of a velocity record array.
+struct ktVelocityRecords
+{
+    ktContactVelocityConstraint* records;
+    ktContactVelocityConstraint* operator()(int i) const { return records + i; }
+};
 
 // Lays out a velocity plan and packs its groups into blocks, one after the other in plan order
 // at the strides of their point counts; `groups` is scratch for the plan's group entries.
@@ -387,7 +431,7 @@ int ktPlanVelocities(const int* order, const int* levels, int count,
         {
             int g = -1 - plan[k];
             ktContactVelocityConstraint* lanes[4];
-            int laneCount = ktGroupLanes(constraints, groups + 4 * g, lanes);
+            int laneCount = ktGroupLanes(ktVelocityRecords{constraints}, groups + 4 * g, lanes);
             ktPackVelocityFour(lanes, laneCount, block);
             block = ktNextVelocityBlock(block);
         }
@@ -410,7 +454,7 @@ void ktUnpackVelocities(const int* plan, int planCount, const ktVelocityBlock* b
         {
             int g = -1 - plan[k];
             ktContactVelocityConstraint* lanes[4];
-            ktGroupLanes(constraints, groups + 4 * g, lanes);
+            ktGroupLanes(ktVelocityRecords{constraints}, groups + 4 * g, lanes);
             ktUnpackImpulsesFour(*block, lanes);
             block = ktNextVelocityBlock(block);
         }
@@ -432,10 +476,14 @@ void ktContactSolver::Order()
     order.Write(m_order, m_levels);
     m_planCount = -1;
 
-    // Position constraints keep their point counts.
-    m_positionPlanCount =
-        ktPlanPass(m_order, m_levels, m_count, ktPositionLanes{m_positionConstraints},
-                   m_positionPlan, m_positionGroups);
+    // Position constraints keep their point counts, so their plan can be made now when they are.
+    m_positionPlanCount = m_positionsAfterVelocities ? 0 : PlanPositions(0, m_count);
+}
+
+int ktContactSolver::PlanPositions(int begin, int end)
+{
+    return ktPlanPass(m_order + begin, m_levels + begin, end - begin, ktPositionLanes{this},
+                      m_positionPlan + begin, m_positionGroups + 2 * begin);
 }
 
 void ktContactSolver::AddToOrder(ktSolverOrder* order, int begin, int end) const
@@ -492,8 +540,12 @@ void ktContactSolver::InitializeVelocityConstraints(int begin, int end)
     for (int i = begin; i < end; ++i)
     {
         ktContactVelocityConstraint* vc = m_velocityConstraints + i;
-        const ktContactPositionConstraint* pc = m_positionConstraints + i;
-        const ktManifold* manifold = vc->contact->GetManifold();
+        const ktContact* contact = vc->contact;
+        const ktFixture* fixtureA = contact->m_fixtureA;
+        const ktFixture* fixtureB = contact->m_fixtureB;
+        const ktManifold* manifold = contact->GetManifold();
+        ktVec2 localCenterA = fixtureA->GetBody()->m_sweep.localCenter;
+        ktVec2 localCenterB = fixtureB->GetBody()->m_sweep.localCenter;
 
         int indexA = vc->indexA;
         int indexB = vc->indexB;
@@ -514,17 +566,17 @@ void ktContactSolver::InitializeVelocityConstraints(int begin, int end)
 
         // A circle centred on its body's centre of mass lands there at any rotation.
         bool circles = manifold->type == ktManifold::e_circles;
-        bool turnFreeA = circles && ktTurnFree(pc->localCenterA, manifold->localPoint, aA);
-        bool turnFreeB =
-            circles && ktTurnFree(pc->localCenterB, manifold->points[0].localPoint, aB);
+        bool turnFreeA = circles && ktTurnFree(localCenterA, manifold->localPoint, aA);
+        bool turnFreeB = circles && ktTurnFree(localCenterB, manifold->points[0].localPoint, aB);
         ktTransform xfA = ktTransformFromCenter(
-            cA, turnFreeA ? identity : ktCachedRotation(m_rotations, indexA, aA), pc->localCenterA);
+            cA, turnFreeA ? identity : ktCachedRotation(m_rotations, indexA, aA), localCenterA);
         ktTransform xfB = ktTransformFromCenter(
-            cB, turnFreeB ? identity : ktCachedRotation(m_rotations, indexB, aB), pc->localCenterB);
+            cB, turnFreeB ? identity : ktCachedRotation(m_rotations, indexB, aB), localCenterB);
 
         ktWorldManifold worldManifold;
         worldManifold.normal.SetZero(); // what a contact without points keeps
-        worldManifold.Initialize(manifold, xfA, pc->radiusA, xfB, pc->radiusB);
+        worldManifold.Initialize(manifold, xfA, fixtureA->GetShape()->m_radius, xfB,
+                                 fixtureB->GetShape()->m_radius);
 
         vc->normal = worldManifold.normal;
         ktVec2 normal = vc->normal;
@@ -809,9 +861,6 @@ void ktContactSolver::SolveVelocityConstraints(ktContactSolverPart* part)
         part->planCount =
             ktPlanVelocities(m_order + begin, m_levels + begin, count, m_velocityConstraints,
                              m_plan + begin, m_groups + 2 * begin, blocks);
-        part->positionPlanCount = ktPlanPass(m_order + begin, m_levels + begin, count,
-                                             ktPositionLanes{m_positionConstraints},
-                                             m_positionPlan + begin, m_positionGroups + 2 * begin);
     }
     ktRunVelocityPlan(m_plan + begin, blocks, part->planCount, m_velocityConstraints, m_velocities);
 }
@@ -822,13 +871,19 @@ void ktContactSolver::StoreImpulses()
 {
     ktUnpackVelocities(m_plan, m_planCount, m_velocityBlocks, m_velocityConstraints, m_groups);
     StoreManifoldImpulses(0, m_count);
+    if (m_positionsAfterVelocities)
+    {
+        m_positionPlanCount = PlanPositions(0, m_count);
+    }
 }
 
-void ktContactSolver::StoreImpulses(const ktContactSolverPart& part)
+void ktContactSolver::StoreImpulses(ktContactSolverPart* part)
 {
-    ktUnpackVelocities(m_plan + part.begin, part.planCount, m_velocityBlocks + part.begin / 2,
-                       m_velocityConstraints, m_groups + 2 * part.begin);
-    StoreManifoldImpulses(part.begin, part.end);
+    ktAssert(m_positionsAfterVelocities, "parts belong to a step's solver");
+    ktUnpackVelocities(m_plan + part->begin, part->planCount, m_velocityBlocks + part->begin / 2,
+                       m_velocityConstraints, m_groups + 2 * part->begin);
+    StoreManifoldImpulses(part->begin, part->end);
+    part->positionPlanCount = PlanPositions(part->begin, part->end);
 }
 
 void ktContactSolver::StoreManifoldImpulses(int begin, int end)
@@ -843,6 +898,39 @@ void ktContactSolver::StoreManifoldImpulses(int begin, int end)
             manifold->points[j].normalImpulse = vc->points[j].normalImpulse;
             manifold->points[j].tangentImpulse = vc->points[j].tangentImpulse;
         }
+
+        if (m_positionsAfterVelocities)
+        {
+            // Slot i holds the position record from here on. The copy is a byte copy, after
+            // every read of the velocity record, so no access of the record's type follows a
+            // write of the other's in the slot.
+            ktContactPositionConstraint pc = MakePositionConstraint(*vc);
+            memcpy(m_positionRecords + static_cast<long>(i) * m_positionStride, &pc, sizeof pc);
+        }
+    }
+}
+
+void ktContactSolver::GetImpulse(int i, ktContactImpulse* impulse) const
+{
+    if (m_positionsAfterVelocities)
+    {
+        // Stored into the manifold, which holds them until the next update.
+        const ktContactPositionConstraint* pc = PositionConstraint(i);
+        const ktManifold* manifold = pc->contact->GetManifold();
+        impulse->count = pc->impulseCount;
+        for (int j = 0; j < pc->impulseCount; ++j)
+        {
+            impulse->normalImpulses[j] = manifold->points[j].normalImpulse;
+            impulse->tangentImpulses[j] = manifold->points[j].tangentImpulse;
+        }
+        return;
+    }
+    const ktContactVelocityConstraint* vc = m_velocityConstraints + i;
+    impulse->count = vc->pointCount;
+    for (int j = 0; j < vc->pointCount; ++j)
+    {
+        impulse->normalImpulses[j] = vc->points[j].normalImpulse;
+        impulse->tangentImpulses[j] = vc->points[j].tangentImpulse;
     }
 }
 
@@ -1009,7 +1097,7 @@ void ktContactSolver::RunPositionPlan(const int* plan, const int* groups, int pl
         {
             const int* group = groups + 4 * (-1 - entry);
             const ktContactPositionConstraint* four[4];
-            ktGroupLanes<const ktContactPositionConstraint>(m_positionConstraints, group, four);
+            ktGroupLanes([this](int i) { return PositionConstraint(i); }, group, four);
             bool skip[4];
             int skipped = 0;
             for (int l = 0; l < 4; ++l)
@@ -1037,7 +1125,7 @@ void ktContactSolver::RunPositionPlan(const int* plan, const int* groups, int pl
 #else
         (void)groups;
 #endif
-        const ktContactPositionConstraint* pc = m_positionConstraints + entry;
+        const ktContactPositionConstraint* pc = PositionConstraint(entry);
         if (solved[pc->island] == false)
         {
             ktPositionKernel(pc, m_positions, m_rotations, kt_baumgarte, ktMovingBodies{-1, -1},
@@ -1059,8 +1147,8 @@ bool ktContactSolver::SolveTOIPositionConstraints(int toiIndexA, int toiIndexB)
     float minSeparation = 0.0f;
     for (int k = 0; k < m_count; ++k)
     {
-        ktPositionKernel(m_positionConstraints + m_order[k], m_positions, m_rotations,
-                         kt_toiBaumgarte, ktMovingBodies{toiIndexA, toiIndexB}, &minSeparation);
+        ktPositionKernel(PositionConstraint(m_order[k]), m_positions, m_rotations, kt_toiBaumgarte,
+                         ktMovingBodies{toiIndexA, toiIndexB}, &minSeparation);
     }
 
     // The time of impact aims at a separation of 3 slops, so half that counts as converged.

@@ -20,6 +20,7 @@
 class ktContact;
 class ktSolverOrder;
 class ktStackAllocator;
+struct ktContactImpulse;
 struct ktStaticSlots;
 struct ktVelocityBlock;
 
@@ -66,6 +67,7 @@ struct ktContactVelocityConstraint
     /// 0, 1 or 2; lowered to 1 when the two-point block is ill-conditioned. 0 when the contact
     /// touches without points (a sensor made solid since its last update): nothing acts then.
     int pointCount;
+    int island; ///< the island the contact belongs to, from 0 in the order of adding
     ktContact* contact;
 };
 
@@ -83,7 +85,17 @@ struct ktContactPositionConstraint
     float radiusA, radiusB;
     int pointCount;
     int island; ///< the island the contact belongs to, from 0 in the order of adding
+    /// The velocity constraint's point count (it may be lower than the manifold's): the points
+    /// whose impulses PostSolve reports. Not read by the position passes.
+    int impulseCount;
+    ktContact* contact; ///< not read by the position passes
 };
+
+// A step's position records take the room of its velocity records once the velocity pass is over
+// (see ktContactSolver), record i within slot i.
+static_assert(sizeof(ktContactPositionConstraint) <= sizeof(ktContactVelocityConstraint) &&
+                  alignof(ktContactPositionConstraint) <= alignof(ktContactVelocityConstraint),
+              "a position record fits in a velocity record's slot");
 
 /// The rotation of an island body at the angle it was last taken at: building a body's transform
 /// for a constraint costs a sine and a cosine, and a body usually meets several constraints at one
@@ -123,18 +135,22 @@ void ktSolvePositionOne(const ktContactPositionConstraint* pc, ktPosition* posit
                         ktBodyRotation* rotations, float baumgarte, int movingA, int movingB,
                         float* minSeparation);
 
-/// Lives for one solve. Its arrays (the two constraint arrays, the visiting order, the plans and
-/// the rotation cache) come from the stack allocator and go back in reverse order when the solver
-/// is destroyed, so it must be destroyed before the island frees its own arrays. The plans, sized
-/// for the worst case and mostly used in part, are kept blocks (ktStackAllocator::AllocateKept).
+/// Lives for one solve. Its arrays (the constraint arrays, the visiting order, the plans and the
+/// rotation cache) come from the stack allocator and go back in reverse order when the solver is
+/// destroyed, so it must be destroyed before the island frees its own arrays. The plans, sized for
+/// the worst case and mostly used in part, are kept blocks (ktStackAllocator::AllocateKept).
 class ktContactSolver
 {
 public:
-    /// Holds the contacts of one island (island 0), ready for the passes.
+    /// Holds the contacts of one island (island 0), ready for the passes in any sequence: the
+    /// position passes may come first (the time-of-impact sub-step).
     explicit ktContactSolver(ktContactSolverDef* def);
 
     /// Room for `capacity` contacts on body slots [0, bodyCapacity); AddContacts fills it and
-    /// Order readies it for the passes.
+    /// Order readies it for the passes of a step: the velocity pass, then the impulses' store,
+    /// which builds the position records in the room of the velocity records (the velocity pass
+    /// is over then), then the position pass. A step's solver thus holds one record per
+    /// constraint at a time.
     ktContactSolver(const ktTimeStep& step, int capacity, int bodyCapacity, ktPosition* positions,
                     ktVelocity* velocities, ktStackAllocator* allocator);
     ~ktContactSolver();
@@ -182,7 +198,8 @@ public:
     /// One sequential-impulse iteration over all constraints: friction, then the normal.
     void SolveVelocityConstraints();
 
-    /// Writes the accumulated impulses back into the contacts' manifolds.
+    /// Writes the accumulated impulses back into the contacts' manifolds; a step's solver then
+    /// builds its position records and the position plan.
     void StoreImpulses();
 
     /// Orders a part, in place of Order for the whole solver: the written constraints [begin, end)
@@ -197,7 +214,7 @@ public:
 
     /// The velocity pass, the impulses' store and the position pass of one part of OrderPart.
     void SolveVelocityConstraints(ktContactSolverPart* part);
-    void StoreImpulses(const ktContactSolverPart& part);
+    void StoreImpulses(ktContactSolverPart* part);
     void SolvePositionConstraints(const ktContactSolverPart& part, const bool* solved,
                                   float* minSeparations);
 
@@ -220,14 +237,35 @@ public:
         return minSeparation >= -3.0f * kt_linearSlop;
     }
 
-    /// Writes the constraints' impulses [begin, end) into their contacts' manifolds.
+    /// The impulses constraint i applied, for PostSolve; a step's solver knows them once they are
+    /// stored.
+    void GetImpulse(int i, ktContactImpulse* impulse) const;
+
+    /// Position record i.
+    const ktContactPositionConstraint* PositionConstraint(int i) const
+    {
+        return reinterpret_cast<const ktContactPositionConstraint*>(
+            m_positionRecords + static_cast<long>(i) * m_positionStride);
+    }
+
+    /// Writes the constraints' impulses [begin, end) into their contacts' manifolds; a step's
+    /// solver builds their position records in their slots as it goes.
     void StoreManifoldImpulses(int begin, int end);
+
+    /// Position record of velocity record vc, as it is when vc is written (its point count may be
+    /// lowered by the initialisation).
+    static ktContactPositionConstraint
+    MakePositionConstraint(const ktContactVelocityConstraint& vc);
 
     /// Adds constraints [begin, end) to an order, in sequence.
     void AddToOrder(ktSolverOrder* order, int begin, int end) const;
 
     /// Fills m_plan and m_velocityBlocks from m_order, m_levels and the constraints.
     void BuildPlan();
+
+    /// The position pass's plan of the constraints [begin, end) of m_order (a part's or all) into
+    /// m_positionPlan and m_positionGroups from begin on; returns its entries.
+    int PlanPositions(int begin, int end);
 
     /// One position iteration along a plan of ktPlanPass (the whole solver's or a part's).
     void RunPositionPlan(const int* plan, const int* groups, int planCount, const bool* solved,
@@ -237,8 +275,14 @@ public:
     ktPosition* m_positions;
     ktVelocity* m_velocities;
     ktStackAllocator* m_allocator;
-    ktContactPositionConstraint* m_positionConstraints;
     ktContactVelocityConstraint* m_velocityConstraints;
+    // Position record i is m_positionStride * i bytes into m_positionRecords: in an array of their
+    // own (m_positionConstraints) when the position passes may come first, else in slot i of
+    // m_velocityConstraints, built by the impulses' store (m_positionsAfterVelocities).
+    ktContactPositionConstraint* m_positionConstraints;
+    char* m_positionRecords;
+    int m_positionStride;
+    bool m_positionsAfterVelocities;
     int* m_order;                ///< constraint indices in visiting order
     int* m_levels;               ///< the level of each entry of m_order
     ktBodyRotation* m_rotations; ///< one per body slot
@@ -259,6 +303,11 @@ public:
     int m_capacity;
     int m_bodyCapacity;
     int m_slotCount; ///< body slots [0, m_slotCount) hold the constraints' bodies
+
+private:
+    ktContactSolver(const ktTimeStep& step, int capacity, int bodyCapacity, ktPosition* positions,
+                    ktVelocity* velocities, ktStackAllocator* allocator,
+                    bool positionsAfterVelocities);
 };
 
 #endif
