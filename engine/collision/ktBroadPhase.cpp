@@ -108,8 +108,8 @@ void ktBroadPhase::UnBufferMove(int proxyId)
 
 bool ktBroadPhase::QueryCallback(int proxyId)
 {
-    // A proxy does not pair with itself.
-    if (proxyId == m_queryProxyId || FoundByOther(m_queryProxyId, proxyId))
+    // The leaf query never reports the queried proxy itself.
+    if (FoundByOther(m_queryProxyId, proxyId))
     {
         return true;
     }
@@ -168,7 +168,7 @@ void ktBroadPhase::MarkMoved(bool moved)
 
 bool ktBroadPhase::PairCollector::QueryCallback(int proxyId)
 {
-    if (proxyId == queryProxyId || owner->FoundByOther(queryProxyId, proxyId))
+    if (owner->FoundByOther(queryProxyId, proxyId))
     {
         return true;
     }
@@ -191,7 +191,7 @@ void ktBroadPhase::CollectPairs(PairCollector* collector, int begin, int end) co
         {
             continue;
         }
-        m_tree.Query(collector, m_tree.GetFatAABB(collector->queryProxyId));
+        m_tree.QueryLeaf(collector, collector->queryProxyId);
     }
 }
 

@@ -193,9 +193,7 @@ template <typename T> void ktBroadPhase::UpdatePairs(T* callback)
             continue;
         }
 
-        // The query only reads the tree, so the reference to the fat box stays valid.
-        const ktAABB& fatAABB = m_tree.GetFatAABB(m_queryProxyId);
-        m_tree.Query(this, fatAABB);
+        m_tree.QueryLeaf(this, m_queryProxyId);
     }
     MarkMoved(false);
     ReportPairs(callback);

@@ -80,6 +80,14 @@ public:
     /// counts).
     template <typename T> void Query(T* callback, const ktAABB& aabb) const;
 
+    /// Calls callback->QueryCallback for every other leaf whose fat box overlaps the fat box of
+    /// leaf `proxyId` (touching counts): the leaves Query with that box reports, less the leaf
+    /// itself, in another order. The walk goes up from the leaf and searches only the siblings of
+    /// its ancestors, whose boxes are the ones that may miss: the ancestors' own boxes hold the
+    /// leaf's, so a search from the root would test them all, and one of every ancestor's two
+    /// children, in vain.
+    template <typename T> void QueryLeaf(T* callback, int proxyId) const;
+
     /// Calls callback->RayCastCallback for every leaf whose fat box the segment may cross, with the
     /// current, possibly clipped, maxFraction. The ray must not have zero length.
     template <typename T> void RayCast(T* callback, const ktRayCastInput& input) const;
@@ -126,6 +134,12 @@ private:
 
     int ComputeHeight(int nodeId) const;
 
+    /// Query's search of the subtree at `root`, whose box overlaps `aabb`, on an empty stack;
+    /// false when the callback stopped it.
+    template <typename T>
+    bool QuerySubtree(T* callback, const ktAABB& aabb, int root,
+                      ktGrowableStack<int, 256>* stack) const;
+
     void ValidateStructure(int index) const;
     void ValidateMetrics(int index) const;
 
@@ -140,41 +154,66 @@ private:
 
 template <typename T> inline void ktDynamicTree::Query(T* callback, const ktAABB& aabb) const
 {
-    // Only nodes whose box overlaps are pushed. Leaving the others out of the stack does not
-    // change the order in which the overlapping ones are popped: child2's subtree is still
-    // visited before child1's.
     if (m_root == kt_nullNode || !ktTestOverlap(m_nodes[m_root].aabb, aabb))
     {
         return;
     }
-
     ktGrowableStack<int, 256> stack;
-    stack.Push(m_root);
+    QuerySubtree(callback, aabb, m_root, &stack);
+}
 
-    while (stack.GetCount() > 0)
+template <typename T> inline void ktDynamicTree::QueryLeaf(T* callback, int proxyId) const
+{
+    const ktAABB& aabb = m_nodes[proxyId].aabb;
+    ktGrowableStack<int, 256> stack;
+    int child = proxyId;
+    for (int parent = m_nodes[proxyId].parent; parent != kt_nullNode;
+         parent = m_nodes[parent].parent)
     {
-        int nodeId = stack.Pop();
+        const ktTreeNode* node = m_nodes + parent;
+        int sibling = node->child1 == child ? node->child2 : node->child1;
+        if (ktTestOverlap(m_nodes[sibling].aabb, aabb) &&
+            !QuerySubtree(callback, aabb, sibling, &stack))
+        {
+            return;
+        }
+        child = parent;
+    }
+}
+
+template <typename T>
+inline bool ktDynamicTree::QuerySubtree(T* callback, const ktAABB& aabb, int root,
+                                        ktGrowableStack<int, 256>* stack) const
+{
+    // Only nodes whose box overlaps are pushed. Leaving the others out of the stack does not
+    // change the order in which the overlapping ones are popped: child2's subtree is still
+    // visited before child1's.
+    stack->Push(root);
+    while (stack->GetCount() > 0)
+    {
+        int nodeId = stack->Pop();
         const ktTreeNode* node = m_nodes + nodeId;
 
         if (node->IsLeaf())
         {
             if (!callback->QueryCallback(nodeId))
             {
-                return;
+                return false;
             }
         }
         else
         {
             if (ktTestOverlap(m_nodes[node->child1].aabb, aabb))
             {
-                stack.Push(node->child1);
+                stack->Push(node->child1);
             }
             if (ktTestOverlap(m_nodes[node->child2].aabb, aabb))
             {
-                stack.Push(node->child2);
+                stack->Push(node->child2);
             }
         }
     }
+    return true;
 }
 
 template <typename T>

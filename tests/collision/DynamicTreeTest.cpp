@@ -316,6 +316,13 @@ TEST(DynamicTree, CallbacksCanStopTheTraversal)
     CollectQuery touching;
     tree.Query(&touching, Box(0.5f + m, 1 + m, 0.7f, 2.0f));
     EXPECT_EQ(touching.ids.size(), 1u);
+
+    // A proxy overlapping all others: a leaf query stopped at its first report reports one.
+    int wide = tree.CreateProxy(Box(-1, -1, 60, 2), nullptr);
+    CollectQuery stopLeaf;
+    stopLeaf.keepGoing = false;
+    tree.QueryLeaf(&stopLeaf, wide);
+    EXPECT_EQ(stopLeaf.ids.size(), 1u);
 }
 
 TEST(DynamicTree, RandomMovingBoxesMatchBruteForce)
@@ -426,6 +433,79 @@ TEST(DynamicTree, RandomMovingBoxesMatchBruteForce)
                 }
             }
             ASSERT_EQ(closest.best, expected);
+        }
+    }
+}
+
+TEST(DynamicTree, LeafQueriesReportEveryOtherOverlappingLeafOnce)
+{
+    // A lone leaf is the root: it has no other leaf to report.
+    ktDynamicTree single;
+    int only = single.CreateProxy(Box(0, 0, 1, 1), nullptr);
+    CollectQuery none;
+    single.QueryLeaf(&none, only);
+    EXPECT_TRUE(none.ids.empty());
+
+    // Crowded boxes (many overlaps per leaf, as along a chain) and sparse ones, moved so that
+    // leaves sit where moves put them, not where a fresh insertion would; touching fat boxes
+    // count, as in Query.
+    for (float extent : {6.0f, 60.0f})
+    {
+        SCOPED_TRACE(extent);
+        MovingBoxes world(4242u);
+        for (int i = 0; i < 600; ++i)
+        {
+            world.Create(extent);
+        }
+        // Proxy b's fat box starts exactly where a's ends.
+        int a = world.live[0];
+        const float edge = world.tree.GetFatAABB(a).upperBound.x;
+        float start = edge + kt_aabbExtension;
+        for (int k = 0; k < 8 && start - kt_aabbExtension != edge; ++k)
+        {
+            start = std::nextafter(start, start - kt_aabbExtension < edge ? 1e9f : -1e9f);
+        }
+        ASSERT_EQ(start - kt_aabbExtension, edge);
+        ktAABB touching =
+            Box(start, world.boxes[a].lowerBound.y, start + 1.0f, world.boxes[a].upperBound.y);
+        int b = world.tree.CreateProxy(touching, nullptr);
+        world.boxes.resize(std::max<size_t>(world.boxes.size(), b + 1));
+        world.boxes[b] = touching;
+        world.live.push_back(b);
+
+        for (int round = 0; round < 4; ++round)
+        {
+            for (int k = 0; k < 600; ++k)
+            {
+                int id = world.PickLive();
+                if (id != a && id != b)
+                {
+                    world.Move(id, 0.05f * extent);
+                }
+            }
+            CheckTree(world.tree, world.LiveSet());
+            for (int id : world.live)
+            {
+                CollectQuery collect;
+                world.tree.QueryLeaf(&collect, id);
+                std::set<int> got(collect.ids.begin(), collect.ids.end());
+                ASSERT_EQ(got.size(), collect.ids.size()) << "a leaf was reported twice";
+
+                std::set<int> expected;
+                for (int other : world.live)
+                {
+                    if (other != id &&
+                        Overlap(world.tree.GetFatAABB(other), world.tree.GetFatAABB(id)))
+                    {
+                        expected.insert(other);
+                    }
+                }
+                ASSERT_EQ(got, expected) << id;
+                if (id == a)
+                {
+                    ASSERT_TRUE(got.count(b));
+                }
+            }
         }
     }
 }
