@@ -135,10 +135,7 @@ void ktFixture::ComputeSweptBoxes(const ktTransform& xf1, const ktTransform& xf2
         ktFixtureProxy* proxy = m_proxies + i;
 
         // The box must cover the whole motion of the step, not only its end.
-        ktAABB aabb1, aabb2;
-        m_shape->ComputeAABB(&aabb1, xf1, proxy->childIndex);
-        m_shape->ComputeAABB(&aabb2, xf2, proxy->childIndex);
-        proxy->aabb.Combine(aabb1, aabb2);
+        m_shape->ComputeSweptAABB(&proxy->aabb, xf1, xf2, proxy->childIndex);
     }
 }
 

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <random>
+
 using namespace shape_reference;
 
 namespace
@@ -379,6 +383,80 @@ TEST(ShapeAABB, BoxesIncludeTheSkin)
     poly.ComputeAABB(&box, xf, 0);
     ExpectVec(box.lowerBound, -0.01f, -0.01f, 1e-5f);
     ExpectVec(box.upperBound, 2.01f, 4.01f, 1e-5f);
+}
+
+TEST(ShapeAABB, PolygonSweptBoxesAreTheBitsOfBothBoxesCombined)
+{
+    // The polygon's own swept box against the shape's generic one (ComputeAABB at both poses,
+    // then Combine), bit for bit, and against the world vertices it must hold. Random hulls and
+    // poses, then the values where an order of operations or of comparisons shows: signed zeros
+    // (an axis-aligned box at the origin, unrotated), infinities and NaNs.
+    std::mt19937 rng(2027u);
+    auto uniform = [&rng](float lo, float hi)
+    { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto sameBits = [](const ktAABB& a, const ktAABB& b)
+    { return std::memcmp(&a, &b, sizeof(ktAABB)) == 0; };
+
+    for (int n = 0; n < 2000; ++n)
+    {
+        std::vector<ktVec2> points(3 + n % 6);
+        float size = n % 3 == 0 ? 1e-3f : (n % 3 == 1 ? 1.0f : 1e3f);
+        for (ktVec2& point : points)
+        {
+            point.Set(uniform(-size, size), uniform(-size, size));
+        }
+        ktPolygonShape poly = Polygon(points);
+        poly.m_radius = n % 4 == 0 ? 0.0f : kt_polygonRadius;
+        float reach = n % 2 == 0 ? 10.0f : 1e5f;
+        ktTransform xf1 = Xf(uniform(-reach, reach), uniform(-reach, reach), uniform(-10, 10));
+        ktTransform xf2 = Xf(uniform(-reach, reach), uniform(-reach, reach), uniform(-10, 10));
+
+        ktAABB fast, generic;
+        poly.ComputeSweptAABB(&fast, xf1, xf2, 0);
+        poly.ktShape::ComputeSweptAABB(&generic, xf1, xf2, 0);
+        ASSERT_TRUE(sameBits(fast, generic)) << n;
+        for (int i = 0; i < poly.m_count; ++i)
+        {
+            for (const ktTransform* xf : {&xf1, &xf2})
+            {
+                ktVec2 v = ktMul(*xf, poly.m_vertices[i]);
+                ASSERT_TRUE(fast.lowerBound.x <= v.x - poly.m_radius &&
+                            v.x + poly.m_radius <= fast.upperBound.x &&
+                            fast.lowerBound.y <= v.y - poly.m_radius &&
+                            v.y + poly.m_radius <= fast.upperBound.y)
+                    << n;
+            }
+        }
+    }
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ktPolygonShape box;
+    box.SetAsBox(1.0f, 0.5f, ktVec2(1.0f, 0.5f), 0.0f); // corners on both axes: zero coordinates
+    ktTransform still;
+    still.p.Set(-0.0f, -0.0f);
+    still.q.s = -0.0f;
+    still.q.c = 1.0f;
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, nan};
+    for (float radius : {0.0f, kt_polygonRadius})
+    {
+        box.m_radius = radius;
+        for (float a : specials)
+        {
+            for (float b : specials)
+            {
+                ktTransform xf1 = still, xf2 = still;
+                xf1.p.x = a;
+                xf2.p.y = b;
+                xf2.q.s = a;
+                xf1.q.c = b;
+                ktAABB fast, generic;
+                box.ComputeSweptAABB(&fast, xf1, xf2, 0);
+                box.ktShape::ComputeSweptAABB(&generic, xf1, xf2, 0);
+                EXPECT_TRUE(sameBits(fast, generic)) << radius << " " << a << " " << b;
+            }
+        }
+    }
 }
 
 // ----------------------------------------------------------------------------------- point tests

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -288,6 +292,51 @@ void ktPolygonShape::ComputeAABB(ktAABB* aabb, const ktTransform& xf, int /*chil
     ktVec2 r(m_radius, m_radius);
     aabb->lowerBound = lower - r;
     aabb->upperBound = upper + r;
+}
+
+void ktPolygonShape::ComputeSweptAABB(ktAABB* aabb, const ktTransform& xf1, const ktTransform& xf2,
+                                      int childIndex) const
+{
+#if defined(__SSE2__)
+    // Lanes (x1, y1, x2, y2): the vertex at both poses. Each lane performs ComputeAABB's
+    // operations on its coordinate in their order: x = (c v.x - s v.y) + p.x and
+    // y = (s v.x + c v.y) + p.y, the first products in `a`, the second in `b`. minps and maxps
+    // choose as ktMin and ktMax do (a < b ? a : b, a > b ? a : b), so the running bounds, then the
+    // skin and the union of the two poses, as Combine takes it, are those of the scalar code.
+    (void)childIndex;
+    const __m128 cosSin = _mm_setr_ps(xf1.q.c, xf1.q.s, xf2.q.c, xf2.q.s);
+    const __m128 sinCos = _mm_setr_ps(xf1.q.s, xf1.q.c, xf2.q.s, xf2.q.c);
+    const __m128 p = _mm_setr_ps(xf1.p.x, xf1.p.y, xf2.p.x, xf2.p.y);
+    const __m128 xLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+    auto place = [&](const ktVec2& v)
+    {
+        const __m128 a = _mm_mul_ps(cosSin, _mm_set1_ps(v.x));
+        const __m128 b = _mm_mul_ps(sinCos, _mm_set1_ps(v.y));
+        const __m128 rotated = _mm_or_ps(_mm_and_ps(xLanes, _mm_sub_ps(a, b)),
+                                         _mm_andnot_ps(xLanes, _mm_add_ps(a, b)));
+        return _mm_add_ps(rotated, p);
+    };
+    __m128 lower = place(m_vertices[0]);
+    __m128 upper = lower;
+    for (int i = 1; i < m_count; ++i)
+    {
+        const __m128 v = place(m_vertices[i]);
+        lower = _mm_min_ps(lower, v);
+        upper = _mm_max_ps(upper, v);
+    }
+    const __m128 r = _mm_set1_ps(m_radius);
+    lower = _mm_sub_ps(lower, r);
+    upper = _mm_add_ps(upper, r);
+    lower = _mm_min_ps(lower, _mm_movehl_ps(lower, lower));
+    upper = _mm_max_ps(upper, _mm_movehl_ps(upper, upper));
+    alignas(16) float bounds[8];
+    _mm_store_ps(bounds, lower);
+    _mm_store_ps(bounds + 4, upper);
+    aabb->lowerBound.Set(bounds[0], bounds[1]);
+    aabb->upperBound.Set(bounds[4], bounds[5]);
+#else
+    ktShape::ComputeSweptAABB(aabb, xf1, xf2, childIndex);
+#endif
 }
 
 // Triangle fan about the vertex average s, which keeps the products small and the sums accurate

@@ -32,6 +32,9 @@ public:
     bool RayCast(ktRayCastOutput* output, const ktRayCastInput& input, const ktTransform& xf,
                  int childIndex) const override;
     void ComputeAABB(ktAABB* aabb, const ktTransform& xf, int childIndex) const override;
+    /// Both poses at once, in SIMD lanes where the processor has SSE2.
+    void ComputeSweptAABB(ktAABB* aabb, const ktTransform& xf1, const ktTransform& xf2,
+                          int childIndex) const override;
     /// The skin is ignored.
     void ComputeMass(ktMassData* massData, float density) const override;
 

@@ -52,6 +52,11 @@ public:
     /// The world box of one child at the transform, including the skin.
     virtual void ComputeAABB(ktAABB* aabb, const ktTransform& xf, int childIndex) const = 0;
 
+    /// The union of the child's boxes at xf1 and at xf2: ComputeAABB at both, then
+    /// ktAABB::Combine. A kind may compute it faster, with the same bits.
+    virtual void ComputeSweptAABB(ktAABB* aabb, const ktTransform& xf1, const ktTransform& xf2,
+                                  int childIndex) const;
+
     /// Mass, centre and inertia about the shape origin at density (kg/m^2).
     virtual void ComputeMass(ktMassData* massData, float density) const = 0;
 
