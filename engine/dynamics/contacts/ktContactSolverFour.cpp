@@ -44,29 +44,74 @@ struct ktBodyx4
     ktFloat4 w;
 };
 
-ktBodyx4 ktLoadBodies(const ktVelocity* velocities, const int index[4])
+// The three floats (x, y, z) of the records of four slots, as a velocity (v.x, v.y, w) or a pose
+// (c.x, c.y, a) is laid out, into three lanes: each pair is one 8-byte load and the pairs are
+// transposed, instead of a load and an insert for every float.
+template <typename Record>
+KT_FORCE_INLINE void ktLoadTriples(const Record* records, const int index[4], ktFloat4* x,
+                                   ktFloat4* y, ktFloat4* z)
+{
+    static_assert(sizeof(Record) == 3 * sizeof(float), "two floats, then a third");
+    const float* r0 = reinterpret_cast<const float*>(records + index[0]);
+    const float* r1 = reinterpret_cast<const float*>(records + index[1]);
+    const float* r2 = reinterpret_cast<const float*>(records + index[2]);
+    const float* r3 = reinterpret_cast<const float*>(records + index[3]);
+    __m128 p01 =
+        _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1))));
+    __m128 p23 =
+        _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r2)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r3))));
+    *x = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+    *y = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+    *z = _mm_setr_ps(r0[2], r1[2], r2[2], r3[2]);
+}
+
+// Three lanes (x, y, z) regrouped by lane for writing records: lane l's x and y as one pair, its z
+// apart.
+struct ktTriplesx4
+{
+    __m128 pairs[4];
+    __m128 thirds[4];
+};
+
+KT_FORCE_INLINE ktTriplesx4 ktByLane(ktFloat4 x, ktFloat4 y, ktFloat4 z)
+{
+    __m128 p01 = _mm_unpacklo_ps(x, y);
+    __m128 p23 = _mm_unpackhi_ps(x, y);
+    return {{p01, _mm_movehl_ps(p01, p01), p23, _mm_movehl_ps(p23, p23)},
+            {z, _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)),
+             _mm_shuffle_ps(z, z, _MM_SHUFFLE(2, 2, 2, 2)),
+             _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3))}};
+}
+
+// Writes lane l into `record` as one 8-byte store and one 4-byte store, the widths ktLoadTriples
+// reads with, so that a later load of the record is served from the stores.
+template <typename Record>
+KT_FORCE_INLINE void ktStoreLane(const ktTriplesx4& t, int l, Record* record)
+{
+    static_assert(sizeof(Record) == 3 * sizeof(float), "two floats, then a third");
+    float* r = reinterpret_cast<float*>(record);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(r), _mm_castps_si128(t.pairs[l]));
+    _mm_store_ss(r + 2, t.thirds[l]);
+}
+
+KT_FORCE_INLINE ktBodyx4 ktLoadBodies(const ktVelocity* velocities, const int index[4])
 {
     ktBodyx4 b;
-    b.v.x = _mm_setr_ps(velocities[index[0]].v.x, velocities[index[1]].v.x,
-                        velocities[index[2]].v.x, velocities[index[3]].v.x);
-    b.v.y = _mm_setr_ps(velocities[index[0]].v.y, velocities[index[1]].v.y,
-                        velocities[index[2]].v.y, velocities[index[3]].v.y);
-    b.w = _mm_setr_ps(velocities[index[0]].w, velocities[index[1]].w, velocities[index[2]].w,
-                      velocities[index[3]].w);
+    ktLoadTriples(velocities, index, &b.v.x, &b.v.y, &b.w);
     return b;
 }
 
-void ktStoreBodies(const ktBodyx4& b, ktVelocity* velocities, const int index[4], int laneCount)
+KT_FORCE_INLINE void ktStoreBodies(const ktBodyx4& b, ktVelocity* velocities, const int index[4],
+                                   int laneCount)
 {
-    alignas(16) float vx[4], vy[4], w[4];
-    _mm_store_ps(vx, b.v.x);
-    _mm_store_ps(vy, b.v.y);
-    _mm_store_ps(w, b.w);
+    // In lane order: lanes may share a body that does not move, whose last lane has the final
+    // word, as in a scalar pass over them.
+    ktTriplesx4 t = ktByLane(b.v.x, b.v.y, b.w);
     for (int l = 0; l < laneCount; ++l)
     {
-        velocities[index[l]].v.x = vx[l];
-        velocities[index[l]].v.y = vy[l];
-        velocities[index[l]].w = w[l];
+        ktStoreLane(t, l, velocities + index[l]);
     }
 }
 
@@ -396,15 +441,10 @@ struct ktPosex4
 };
 
 // The centres and angles of the lanes' bodies; the rotations come with ktRotate.
-ktPosex4 ktLoadPose(const ktPosition* positions, const int index[4])
+KT_FORCE_INLINE ktPosex4 ktLoadPose(const ktPosition* positions, const int index[4])
 {
     ktPosex4 pose;
-    pose.c.x = _mm_setr_ps(positions[index[0]].c.x, positions[index[1]].c.x,
-                           positions[index[2]].c.x, positions[index[3]].c.x);
-    pose.c.y = _mm_setr_ps(positions[index[0]].c.y, positions[index[1]].c.y,
-                           positions[index[2]].c.y, positions[index[3]].c.y);
-    pose.a = _mm_setr_ps(positions[index[0]].a, positions[index[1]].a, positions[index[2]].a,
-                         positions[index[3]].a);
+    ktLoadTriples(positions, index, &pose.c.x, &pose.c.y, &pose.a);
     return pose;
 }
 
@@ -596,23 +636,16 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
         _mm_storeu_ps(separations[1], _mm_loadu_ps(separations[0]));
     }
 
-    alignas(16) float acx[4], acy[4], aa[4], bcx[4], bcy[4], ba[4];
-    _mm_store_ps(acx, A.c.x);
-    _mm_store_ps(acy, A.c.y);
-    _mm_store_ps(aa, A.a);
-    _mm_store_ps(bcx, B.c.x);
-    _mm_store_ps(bcy, B.c.y);
-    _mm_store_ps(ba, B.a);
+    // Lane by lane, A then B, as a scalar pass leaves a body that lanes share.
+    ktTriplesx4 a = ktByLane(A.c.x, A.c.y, A.a);
+    ktTriplesx4 b = ktByLane(B.c.x, B.c.y, B.a);
     for (int l = 0; l < 4; ++l)
     {
-        if (skip[l])
+        if (skip[l] == false)
         {
-            continue;
+            ktStoreLane(a, l, positions + indexA[l]);
+            ktStoreLane(b, l, positions + indexB[l]);
         }
-        positions[indexA[l]].c.Set(acx[l], acy[l]);
-        positions[indexA[l]].a = aa[l];
-        positions[indexB[l]].c.Set(bcx[l], bcy[l]);
-        positions[indexB[l]].a = ba[l];
     }
 }
 
