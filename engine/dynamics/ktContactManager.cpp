@@ -14,9 +14,11 @@ ktContactFilter kt_defaultFilter;
 
 namespace
 {
-// The contacts of one range of the parallel narrow phase: enough that a range outweighs its hand
-// over to a worker even when the contacts are circles.
-constexpr int kt_collideRange = 1024;
+// The contacts of one range of the parallel narrow phase: a range of circles still outweighs its
+// hand-over to a worker that is awake, and a world just above kt_minSharedContacts still makes
+// several ranges per worker, so that a worker that starts late or meets costlier pairs leaves
+// the rest to the others instead of holding up the join.
+constexpr int kt_collideRange = 256;
 } // namespace
 ktContactListener kt_defaultListener;
 
@@ -210,11 +212,11 @@ void ktContactManager::CollideOne(ktContact* c, Precomputed precomputed,
 
 void ktContactManager::Collide(ktTaskSystem* tasks, ktStackAllocator* allocator)
 {
-    // Fewer contacts than two workers' ranges are not worth the gathering, and neither are pairs
-    // of circles: the workers would save about what the gathering and the walk cost, and the
-    // calling thread would find the contacts in other cores' caches in the solve that follows.
+    // Pairs of circles do not count towards the threshold: for them the workers would save about
+    // what the gathering and the walk cost, and the calling thread would find the contacts in
+    // other cores' caches in the solve that follows.
     int count = m_contactCount;
-    if (tasks == nullptr || count - m_circlePairCount < 2 * kt_collideRange)
+    if (tasks == nullptr || count - m_circlePairCount < kt_minSharedContacts)
     {
         Collide();
         return;

@@ -15,6 +15,11 @@ class ktContactListener;
 extern ktContactFilter kt_defaultFilter;
 extern ktContactListener kt_defaultListener;
 
+/// The narrow phase hands its contacts to a task system's workers only from this many contacts
+/// other than pairs of circles on: below it, the gathering and the walk cost about what the workers
+/// would save.
+constexpr int kt_minSharedContacts = 2048;
+
 /// Owns the broad-phase and the world's contacts: creates a contact for every new broad-phase
 /// pair that the filters allow, updates every contact once per step and destroys those whose fat
 /// boxes separated or whose pair is no longer allowed. Owned by the world.

@@ -6,12 +6,16 @@
 #include "StateHash.h"
 #include "ThreadCounts.h"
 
+#include "collision/ktManifold.h"
 #include "collision/shapes/ktPolygonShape.h"
+#include "dynamics/contacts/ktContact.h"
 #include "dynamics/ktBody.h"
+#include "dynamics/ktContactManager.h"
 #include "dynamics/ktFixture.h"
 #include "dynamics/ktIsland.h"
 #include "dynamics/ktStaticSlots.h"
 #include "dynamics/ktWorld.h"
+#include "dynamics/ktWorldCallbacks.h"
 #include "foundation/ktSettings.h"
 #include "joints/ktRevoluteJoint.h"
 #include "tasks/ktTbbTaskSystem.h"
@@ -22,6 +26,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -367,6 +372,269 @@ TEST(ParallelStep, PostSolveBeforeTheSleepCheckKeepsItsIslandAwakeAtEveryThreadC
     {
         // The run is only a test of the order of report and sleep check if most islands sleep.
         EXPECT_LT(serialAwake, bodyCount / 4);
+    }
+}
+
+// ------------------------------------------------------------------------ what listeners see
+
+// A fixture's number in the event world: its user data.
+int FixtureId(const ktFixture* fixture)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(fixture->GetUserData()));
+}
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Records every event of the narrow phase and the pair search into one running hash per step,
+// and acts on some of them the way games do: it rejects pairs in its filter by a rule that
+// changes every few steps, disables contacts in PreSolve, and turns fixtures into sensors when
+// they begin to touch (which makes the updates the workers computed for their other contacts
+// stale). What it does depends only on the pair and the step, so that a run whose events come in
+// another order, or with other manifolds, acts differently and ends elsewhere.
+class EventRecorder : public ktContactFilter, public ktContactListener
+{
+public:
+    enum Kind
+    {
+        e_filter,
+        e_begin,
+        e_end,
+        e_preSolve,
+        e_kindCount
+    };
+
+    void Record(uint32_t value) { m_hash = Fnv1a64(&value, sizeof value, m_hash); }
+
+    void RecordPair(Kind kind, const ktFixture* a, int childA, const ktFixture* b, int childB)
+    {
+        ++counts[kind];
+        Record(static_cast<uint32_t>(kind));
+        Record(static_cast<uint32_t>(FixtureId(a)));
+        Record(static_cast<uint32_t>(childA));
+        Record(static_cast<uint32_t>(FixtureId(b)));
+        Record(static_cast<uint32_t>(childB));
+    }
+
+    void RecordContact(Kind kind, ktContact* c)
+    {
+        RecordPair(kind, c->GetFixtureA(), c->GetChildIndexA(), c->GetFixtureB(),
+                   c->GetChildIndexB());
+        const ktManifold* m = c->GetManifold();
+        Record(static_cast<uint32_t>(m->pointCount) | (c->IsTouching() ? 0x100u : 0u) |
+               (c->IsEnabled() ? 0x200u : 0u));
+        for (int i = 0; i < m->pointCount; ++i)
+        {
+            // The warm-start impulse carried over from the point's last update.
+            Record(FloatBits(m->points[i].normalImpulse));
+            Record(m->points[i].id.key);
+        }
+    }
+
+    bool ShouldCollide(ktFixture* a, ktFixture* b) override
+    {
+        bool allowed = ktContactFilter::ShouldCollide(a, b);
+        int idA = FixtureId(a);
+        int idB = FixtureId(b);
+        // Fixture 0 is the ground: boxes always rest on it.
+        if (allowed && idA > 0 && idB > 0 && ((idA ^ idB) + generation) % 11 == 0)
+        {
+            allowed = false;
+            ++rejected;
+        }
+        RecordPair(e_filter, a, 0, b, 0);
+        Record(allowed ? 1u : 0u);
+        return allowed;
+    }
+
+    void BeginContact(ktContact* c) override
+    {
+        RecordContact(e_begin, c);
+        for (ktFixture* f : {c->GetFixtureA(), c->GetFixtureB()})
+        {
+            if (FixtureId(f) % 53 == 7 && f->IsSensor() == false)
+            {
+                f->SetSensor(true);
+                sensors.push_back(f);
+            }
+        }
+    }
+
+    void EndContact(ktContact* c) override { RecordContact(e_end, c); }
+
+    void PreSolve(ktContact* c, const ktManifold* oldManifold) override
+    {
+        RecordContact(e_preSolve, c);
+        Record(static_cast<uint32_t>(oldManifold->pointCount));
+        int idA = FixtureId(c->GetFixtureA());
+        int idB = FixtureId(c->GetFixtureB());
+        if ((7 * idA + 13 * idB + step) % 10 == 0)
+        {
+            c->SetEnabled(false);
+            ++disabled;
+        }
+    }
+
+    // Ends the step: its events' hash, then the tree's shape as queries see it.
+    void EndStep(const ktWorld& world)
+    {
+        struct TreeOrder : ktQueryCallback
+        {
+            EventRecorder* recorder;
+            bool ReportFixture(ktFixture* fixture) override
+            {
+                recorder->Record(static_cast<uint32_t>(FixtureId(fixture)));
+                return true;
+            }
+        } order;
+        order.recorder = this;
+        ktAABB everything;
+        everything.lowerBound.Set(-1000.0f, -1000.0f);
+        everything.upperBound.Set(1000.0f, 1000.0f);
+        world.QueryAABB(&order, everything);
+        Record(static_cast<uint32_t>(world.GetTreeHeight()));
+        Record(FloatBits(world.GetTreeQuality()));
+        Record(static_cast<uint32_t>(world.GetContactCount()));
+        stepHashes.push_back(m_hash);
+        m_hash = kFnvOffsetBasis;
+    }
+
+    int step = 0;
+    int generation = 0;
+    int counts[e_kindCount] = {};
+    int rejected = 0;
+    int disabled = 0;
+    std::vector<ktFixture*> sensors;
+    std::vector<uint64_t> stepHashes;
+
+private:
+    uint64_t m_hash = kFnvOffsetBasis;
+};
+
+struct EventRun
+{
+    std::vector<uint64_t> stepHashes;
+    uint64_t state;
+    int counts[EventRecorder::e_kindCount];
+    int rejected;
+    int disabled;
+    int sensors;
+    int mostContacts;
+};
+
+// Columns of boxes dropped onto the ground with gaps between their rows, so that contacts begin
+// throughout the first second; every 30 steps a few boxes are thrown up (their contacts end and
+// begin again), every 40 the filter's rule changes for a third of the fixtures, and every 20 the
+// sensors the listener made are solid again.
+EventRun RunEventWorld(ktTaskSystem* tasks, int steps)
+{
+    EventRecorder recorder;
+    ktWorld world(ktVec2(0.0f, -10.0f));
+    world.SetAllowSleeping(false);
+    world.SetContactFilter(&recorder);
+    world.SetContactListener(&recorder);
+    std::vector<ktFixture*> fixtures;
+    auto add = [&](ktBodyType type, ktVec2 position, float hx, float hy)
+    {
+        ktBody* body = AddBox(&world, type, position, hx, hy);
+        ktFixture* fixture = body->GetFixtureList();
+        fixture->SetUserData(reinterpret_cast<void*>(static_cast<intptr_t>(fixtures.size())));
+        fixtures.push_back(fixture);
+        return body;
+    };
+    add(kt_staticBody, ktVec2(0.0f, -1.0f), 80.0f, 1.0f);
+    constexpr int columns = 48;
+    constexpr int rows = 26;
+    for (int column = 0; column < columns; ++column)
+    {
+        for (int row = 0; row < rows; ++row)
+        {
+            add(kt_dynamicBody, ktVec2(-24.0f + 1.0f * column, 0.5f + 1.1f * row), 0.48f, 0.48f);
+        }
+    }
+    world.SetTaskSystem(tasks);
+
+    EventRun run = {};
+    for (int i = 0; i < steps; ++i)
+    {
+        recorder.step = i;
+        if (i % 30 == 29)
+        {
+            for (size_t k = 1 + i % 7; k < fixtures.size(); k += 97)
+            {
+                ktBody* body = fixtures[k]->GetBody();
+                body->SetLinearVelocity(body->GetLinearVelocity() + ktVec2(0.0f, 8.0f));
+            }
+        }
+        if (i % 40 == 39)
+        {
+            ++recorder.generation;
+            for (size_t k = i % 3; k < fixtures.size(); k += 3)
+            {
+                fixtures[k]->Refilter();
+            }
+        }
+        if (i % 20 == 19)
+        {
+            for (ktFixture* f : recorder.sensors)
+            {
+                f->SetSensor(false);
+            }
+            run.sensors += static_cast<int>(recorder.sensors.size());
+            recorder.sensors.clear();
+        }
+        world.Step(1.0f / 60.0f, 8, 3);
+        recorder.EndStep(world);
+        run.mostContacts = std::max(run.mostContacts, world.GetContactCount());
+    }
+    run.stepHashes = recorder.stepHashes;
+    run.state = HashWorldState(world);
+    std::copy(recorder.counts, recorder.counts + EventRecorder::e_kindCount, run.counts);
+    run.rejected = recorder.rejected;
+    run.disabled = recorder.disabled;
+    run.sensors += static_cast<int>(recorder.sensors.size());
+    return run;
+}
+
+// A listener must see, at every thread count, the serial step's events in the serial order, with
+// the contacts in the state the serial step shows it at each call, and the tree must come out the
+// same: a step whose events or tree differ names itself.
+TEST(ParallelStep, ListenersSeeTheSerialEventsInTheSerialOrderAtEveryThreadCount)
+{
+    const char* text = std::getenv("KINETRA_PARALLEL_STEPS");
+    const int steps = text ? std::max(std::atoi(text), 45) : 240;
+    const EventRun serial = RunEventWorld(nullptr, steps);
+    // The world exercises what it is built for: the parallel narrow phase, and every kind of
+    // event and action.
+    ASSERT_GE(serial.mostContacts, kt_minSharedContacts);
+    for (int kind = 0; kind < EventRecorder::e_kindCount; ++kind)
+    {
+        EXPECT_GT(serial.counts[kind], 0) << "event kind " << kind;
+    }
+    EXPECT_GT(serial.rejected, 0);
+    EXPECT_GT(serial.disabled, 0);
+    EXPECT_GT(serial.sensors, 0);
+
+    for (int threads : ParallelThreadCounts())
+    {
+        ktTbbTaskSystem tasks(threads);
+        const EventRun run = RunEventWorld(&tasks, steps);
+        ASSERT_EQ(run.stepHashes.size(), serial.stepHashes.size());
+        auto differ =
+            std::mismatch(run.stepHashes.begin(), run.stepHashes.end(), serial.stepHashes.begin());
+        EXPECT_TRUE(differ.first == run.stepHashes.end())
+            << threads << " threads: the events or the tree first differ in step "
+            << differ.first - run.stepHashes.begin();
+        EXPECT_EQ(Hex(run.state), Hex(serial.state)) << threads << " threads";
+        for (int kind = 0; kind < EventRecorder::e_kindCount; ++kind)
+        {
+            EXPECT_EQ(run.counts[kind], serial.counts[kind])
+                << threads << " threads, event kind " << kind;
+        }
     }
 }
 
