@@ -82,6 +82,7 @@ ktBody::ktBody(const ktBodyDef* def, ktWorld* world)
 
     m_fixtureList = nullptr;
     m_fixtureCount = 0;
+    m_listRank = 0;
 }
 
 bool ktBody::IsWorldLocked() const
@@ -439,6 +440,23 @@ void ktBody::MoveFixtureProxies(const ktVec2& displacement)
     {
         f->MoveProxies(broadPhase, displacement);
     }
+}
+
+bool ktBody::LeftFatBoxes() const
+{
+    const ktBroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    for (const ktFixture* f = m_fixtureList; f; f = f->m_next)
+    {
+        for (int i = 0; i < f->m_proxyCount; ++i)
+        {
+            if (broadPhase->GetFatAABB(f->m_proxies[i].proxyId).Contains(f->m_proxies[i].aabb) ==
+                false)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool ktBody::ShouldCollide(const ktBody* other) const

@@ -117,6 +117,10 @@ public:
     ktVec2 ComputeFixtureBoxes();
     /// Second half of SynchronizeFixtures: moves the proxies by the step's displacement (m).
     void MoveFixtureProxies(const ktVec2& displacement);
+    /// Whether MoveFixtureProxies would change the broad-phase: a proxy's box (as the first half
+    /// left it) is no longer inside its fat box. Only reads, so that bodies may ask on several
+    /// threads while the broad-phase stays as it is.
+    bool LeftFatBoxes() const;
 
     /// The collision veto between two bodies: at least one must be dynamic, and no joint between
     /// them may forbid collision.
@@ -279,6 +283,9 @@ public:
 
     ktFixture* m_fixtureList; ///< head of the fixture list
     int m_fixtureCount;       ///< number of fixtures in m_fixtureList
+    /// Place in the world's body list, counted from its head by each discrete solve: the parallel
+    /// step updates the tree for the bodies that need it in this order, without a walk of the list.
+    int m_listRank;
 
     ktJointEdge* m_jointList;     ///< head of the joint-edge list
     ktContactEdge* m_contactList; ///< head of the contact-edge list

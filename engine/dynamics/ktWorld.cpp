@@ -19,6 +19,7 @@
 #include "ktIsland.h"
 #include "ktSolverOrder.h"
 
+#include <algorithm>
 #include <new>
 
 // -------------------------------------------------------------------------------------- lifetime
@@ -434,32 +435,80 @@ void ktResetTOIState(ktContact* c)
 }
 
 // What a parallel solve's parts do next with their moving bodies (see ktPartFinish).
+// What a part leaves for the tree's update of one body slot.
+struct ktTreeMove
+{
+    ktVec2 displacement; ///< of the fixture boxes
+    int listRank;        ///< the body's place in the list when the tree needs a move, else -1
+};
+
 struct ktPartFinishState
 {
-    ktVec2* displacements; ///< by body slot: the fixture boxes' displacements for the tree's update
-    bool prepareTOI;       ///< whether the continuous pass follows
+    ktTreeMove* moves; ///< by body slot (one array: the step's stack allocations are few)
+    bool prepareTOI;   ///< whether the continuous pass follows
 };
 
 void ktComputeTOIAhead(ktBody* body);
 
 // The fixtures' swept boxes, which the tree's updates in body-list order then take from
-// displacements, and the continuous pass's first round against static bodies.
+// displacements, whether the tree needs them at all (most boxes stay inside their fat boxes), the
+// continuous pass's reset of the body (Solve reset every sweep's alpha0 already; nothing reads
+// the island flag of a moving body between here and the pass) and the pass's first round against
+// static bodies.
 void ktFinishPart(ktBody* const* bodies, int begin, int end, void* context)
 {
     const ktPartFinishState* state = static_cast<const ktPartFinishState*>(context);
     for (int i = begin; i < end; ++i)
     {
         ktBody* b = bodies[i];
+        ktTreeMove* move = state->moves + i;
         if (b->m_type == kt_staticBody)
         {
+            move->listRank = -1;
             continue;
         }
-        state->displacements[i] = b->ComputeFixtureBoxes();
+        move->displacement = b->ComputeFixtureBoxes();
+        move->listRank = b->LeftFatBoxes() ? b->m_listRank : -1;
         if (state->prepareTOI)
         {
+            b->m_flags &= ~ktBody::e_islandFlag;
             ktComputeTOIAhead(b);
         }
     }
+}
+
+// The tree's updates after a parallel solve, for the bodies whose parts found that the tree needs
+// them, in body-list order as the serial step makes them, so that the tree comes out the same.
+void ktMovePartProxies(ktBody* const* bodies, int slotCount, const ktPartFinishState& finish,
+                       ktStackAllocator* allocator)
+{
+    struct Ranked
+    {
+        int rank;
+        int slot;
+    };
+    int count = 0;
+    for (int i = 0; i < slotCount; ++i)
+    {
+        count += finish.moves[i].listRank >= 0 ? 1 : 0;
+    }
+    Ranked* ranked = allocator->AllocateArray<Ranked>(count);
+    int n = 0;
+    for (int i = 0; i < slotCount; ++i)
+    {
+        if (finish.moves[i].listRank >= 0)
+        {
+            ranked[n++] = {finish.moves[i].listRank, i};
+        }
+    }
+    std::sort(ranked, ranked + count,
+              [](const Ranked& a, const Ranked& b) { return a.rank < b.rank; });
+    for (int i = 0; i < count; ++i)
+    {
+        const int slot = ranked[i].slot;
+        bodies[slot]->MoveFixtureProxies(finish.moves[slot].displacement);
+    }
+    allocator->Free(ranked);
 }
 
 // Whether the joint is a gear with an inactive body among the bodies A of its coupled joints
@@ -603,9 +652,15 @@ void ktWorld::Solve(const ktTimeStep& step)
         }
     }
     int slotCount = m_bodyCount;
+    int listRank = 0;
     for (ktBody* b = m_bodyList; b; b = b->m_next)
     {
         b->m_flags &= ~ktBody::e_islandFlag;
+        b->m_listRank = listRank++;
+        if (prepareTOI)
+        {
+            b->m_sweep.alpha0 = 0.0f;
+        }
         if (b->m_type != kt_staticBody)
         {
             continue;
@@ -634,9 +689,10 @@ void ktWorld::Solve(const ktTimeStep& step)
     // A parallel solve computes the fixture boxes of each part on its worker.
     ktPartFinishState finish = {nullptr, prepareTOI};
     bool finished = false;
+    int usedSlots = 0;
     if (StepTasks() != nullptr)
     {
-        finish.displacements = m_stackAllocator.AllocateArray<ktVec2>(slotCount);
+        finish.moves = m_stackAllocator.AllocateArray<ktTreeMove>(slotCount);
         island.SetPartFinish(ktFinishPart, &finish);
     }
     {
@@ -692,16 +748,25 @@ void ktWorld::Solve(const ktTimeStep& step)
             }
         }
 
+        // The solve empties the record; its bodies stay in their slots for the tree's updates.
+        usedSlots = island.m_bodyCount;
         finished = island.SolveStep(&m_profile, &m_allowSleep, StepTasks());
     }
 
     {
         ktTimer timer;
 
-        SynchronizeMovedFixtures(prepareTOI, finished ? finish.displacements : nullptr);
-        if (finish.displacements != nullptr)
+        if (finished)
         {
-            m_stackAllocator.Free(finish.displacements);
+            ktMovePartProxies(island.m_bodies, usedSlots, finish, &m_stackAllocator);
+        }
+        else
+        {
+            SynchronizeMovedFixtures(prepareTOI);
+        }
+        if (finish.moves != nullptr)
+        {
+            m_stackAllocator.Free(finish.moves);
         }
         m_stackAllocator.Free(stack);
         m_contactManager.FindNewContacts(StepTasks());
@@ -709,31 +774,23 @@ void ktWorld::Solve(const ktTimeStep& step)
     }
 }
 
-void ktWorld::SynchronizeMovedFixtures(bool prepareTOI, const ktVec2* computed)
+void ktWorld::SynchronizeMovedFixtures(bool prepareTOI)
 {
     // Fewer bodies than two ranges of boxes are not worth gathering for the workers.
     constexpr int boxRange = 512;
     ktTaskSystem* tasks = StepTasks();
-    if (computed != nullptr || tasks == nullptr || m_bodyCount < 2 * boxRange)
+    if (tasks == nullptr || m_bodyCount < 2 * boxRange)
     {
         // Only the simulated bodies moved.
         for (ktBody* b = m_bodyList; b; b = b->GetNext())
         {
             if ((b->m_flags & ktBody::e_islandFlag) && b->GetType() != kt_staticBody)
             {
-                if (computed != nullptr)
-                {
-                    b->MoveFixtureProxies(computed[b->m_islandIndex]);
-                }
-                else
-                {
-                    b->SynchronizeFixtures();
-                }
+                b->SynchronizeFixtures();
             }
             if (prepareTOI)
             {
                 b->m_flags &= ~ktBody::e_islandFlag;
-                b->m_sweep.alpha0 = 0.0f;
             }
         }
         return;
@@ -751,7 +808,6 @@ void ktWorld::SynchronizeMovedFixtures(bool prepareTOI, const ktVec2* computed)
         if (prepareTOI)
         {
             b->m_flags &= ~ktBody::e_islandFlag;
-            b->m_sweep.alpha0 = 0.0f;
         }
     }
 
@@ -840,8 +896,8 @@ float ktComputeTOI(ktContact* c)
 
 // The continuous pass's first round for the candidates between `body` and static bodies, computed
 // on a worker by the solve's part finish. The round visits every candidate before any event moves
-// a body, so it sees the sweeps the solve leaves, from the pass's start (alpha0 = 0 after the
-// reset of SynchronizeMovedFixtures; the time of impact itself reads only the poses): the very
+// a body, so it sees the sweeps the solve leaves, from the pass's start (alpha0 = 0 after Solve's
+// reset; the time of impact itself reads only the poses): the very
 // inputs used here. Whether the pass needs the time at all (enabled, sensors, awake after the
 // island's sleep) the round still decides itself.
 void ktComputeTOIAhead(ktBody* body)

@@ -234,10 +234,10 @@ private:
     void Solve(const ktTimeStep& step);
 
     /// Moves the proxies of the bodies the discrete solve moved (the boxes on the task system's
-    /// workers when there is one); with prepareTOI also gives every body the fresh continuous
-    /// pass's reset. With `computed` (displacements by body slot) the boxes are computed already,
-    /// by the parts of a parallel solve.
-    void SynchronizeMovedFixtures(bool prepareTOI, const ktVec2* displacements);
+    /// workers when there is one); with prepareTOI also clears every body's island flag for the
+    /// fresh continuous pass (Solve reset the sweeps). A parallel solve's parts do all of it but
+    /// the tree's updates themselves (ktMovePartProxies).
+    void SynchronizeMovedFixtures(bool prepareTOI);
 
     /// Whether the discrete solve must report each island before it searches the next. An
     /// application's PostSolve may change what a later island of the step sees (wake, push or
