@@ -18,15 +18,8 @@ ktDynamicTree::ktDynamicTree()
     m_nodes =
         static_cast<ktTreeNode*>(ktAlloc(m_nodeCapacity * static_cast<int>(sizeof(ktTreeNode))));
     memset(m_nodes, 0, m_nodeCapacity * sizeof(ktTreeNode));
-
-    for (int i = 0; i < m_nodeCapacity - 1; ++i)
-    {
-        m_nodes[i].next = i + 1;
-        m_nodes[i].height = -1;
-    }
-    m_nodes[m_nodeCapacity - 1].next = kt_nullNode;
-    m_nodes[m_nodeCapacity - 1].height = -1;
     m_freeList = 0;
+    m_nodeHighWater = 0;
 }
 
 ktDynamicTree::~ktDynamicTree()
@@ -40,27 +33,23 @@ int ktDynamicTree::AllocateNode()
 {
     if (m_freeList == kt_nullNode)
     {
-        // The pool is full: double it by copying, which keeps every index valid.
+        // The pool is full: double it by copying, which keeps every index valid. The new half
+        // is the free list's tail, which stays unwritten until it is handed out.
+        ktAssert(m_nodeCount == m_nodeCapacity && m_nodeHighWater == m_nodeCapacity,
+                 "an empty free list means every node is in use");
         ktTreeNode* oldNodes = m_nodes;
         m_nodeCapacity *= 2;
         m_nodes = static_cast<ktTreeNode*>(
             ktAlloc(m_nodeCapacity * static_cast<int>(sizeof(ktTreeNode))));
         memcpy(m_nodes, oldNodes, m_nodeCount * sizeof(ktTreeNode));
         ktFree(oldNodes);
-
-        for (int i = m_nodeCount; i < m_nodeCapacity - 1; ++i)
-        {
-            m_nodes[i].next = i + 1;
-            m_nodes[i].height = -1;
-        }
-        m_nodes[m_nodeCapacity - 1].next = kt_nullNode;
-        m_nodes[m_nodeCapacity - 1].height = -1;
         m_freeList = m_nodeCount;
     }
 
     int nodeId = m_freeList;
     ktTreeNode* node = m_nodes + nodeId;
-    m_freeList = node->next;
+    m_freeList = NextFree(nodeId);
+    m_nodeHighWater = ktMax(m_nodeHighWater, nodeId + 1);
     node->parent = kt_nullNode;
     node->child1 = kt_nullNode;
     node->child2 = kt_nullNode;
@@ -438,7 +427,7 @@ int ktDynamicTree::GetHeight() const
 int ktDynamicTree::GetMaxBalance() const
 {
     int maxBalance = 0;
-    for (int i = 0; i < m_nodeCapacity; ++i)
+    for (int i = 0; i < m_nodeHighWater; ++i)
     {
         const ktTreeNode* node = m_nodes + i;
         if (node->height <= 1)
@@ -463,7 +452,7 @@ float ktDynamicTree::GetAreaRatio() const
     float rootArea = m_nodes[m_root].aabb.GetPerimeter();
 
     float totalArea = 0.0f;
-    for (int i = 0; i < m_nodeCapacity; ++i)
+    for (int i = 0; i < m_nodeHighWater; ++i)
     {
         const ktTreeNode* node = m_nodes + i;
         if (node->height < 0)
@@ -559,9 +548,10 @@ void ktDynamicTree::Validate() const
     ValidateMetrics(m_root);
 
     int freeCount = 0;
-    for (int freeIndex = m_freeList; freeIndex != kt_nullNode; freeIndex = m_nodes[freeIndex].next)
+    for (int freeIndex = m_freeList; freeIndex != kt_nullNode; freeIndex = NextFree(freeIndex))
     {
         assert(0 <= freeIndex && freeIndex < m_nodeCapacity);
+        assert(freeIndex >= m_nodeHighWater || m_nodes[freeIndex].height == -1);
         ++freeCount;
     }
     assert(m_root == kt_nullNode || GetHeight() == ComputeHeight());
@@ -577,7 +567,7 @@ void ktDynamicTree::RebuildBottomUp()
     int count = 0;
 
     // Keep the leaves, release the internal nodes.
-    for (int i = 0; i < m_nodeCapacity; ++i)
+    for (int i = 0; i < m_nodeHighWater; ++i)
     {
         if (m_nodes[i].height < 0)
         {

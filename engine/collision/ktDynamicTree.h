@@ -143,11 +143,25 @@ private:
     void ValidateStructure(int index) const;
     void ValidateMetrics(int index) const;
 
+    /// The node after free node `id` on the free list.
+    int NextFree(int id) const
+    {
+        if (id < m_nodeHighWater)
+        {
+            return m_nodes[id].next;
+        }
+        return id + 1 < m_nodeCapacity ? id + 1 : kt_nullNode;
+    }
+
     int m_root;
     ktTreeNode* m_nodes;
     int m_nodeCount;
     int m_nodeCapacity;
     int m_freeList;
+    // Nodes [m_nodeHighWater, m_nodeCapacity) have never been handed out: they are the free
+    // list's tail in index order and are not written (a doubled pool's new half stays untouched
+    // until the tree needs it).
+    int m_nodeHighWater;
 };
 
 // ----------------------------------------------------------------------------- traversal templates

@@ -173,10 +173,10 @@ void SaveBroadPhase(ktWorld* world, ktSnapshotWriter& out)
     out.I32(Fields::TreeNodeCount(tree));
     out.I32(Fields::TreeRoot(tree));
     out.I32(Fields::TreeFreeList(tree));
-    ktTreeNode* nodes = Fields::TreeNodes(tree);
     for (int i = 0; i < Fields::TreeCapacity(tree); ++i)
     {
-        Fields::TreeNode(out, nodes[i]);
+        ktTreeNode node = Fields::TreeNodeAt(tree, i);
+        Fields::TreeNode(out, node);
     }
     out.Count(Fields::MoveCount(bp));
     for (int i = 0; i < Fields::MoveCount(bp); ++i)

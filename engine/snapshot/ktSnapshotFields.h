@@ -35,6 +35,8 @@
 #include "../joints/ktWeldJoint.h"
 #include "../joints/ktWheelJoint.h"
 
+#include <cstring>
+
 /// Field descriptions and the access to the world's, broad-phase's and tree's private state that
 /// restoring needs. IO is ktSnapshotWriter or ktSnapshotReader.
 struct ktSnapshotFields
@@ -123,7 +125,8 @@ struct ktSnapshotFields
         }
     }
 
-    /// Replaces the tree's pool by one of `capacity` uninitialised nodes.
+    /// Replaces the tree's pool by one of `capacity` uninitialised nodes, every one of which the
+    /// caller writes, free-list links included.
     static void ResizeTree(ktDynamicTree& tree, int capacity)
     {
         if (capacity != tree.m_nodeCapacity)
@@ -133,6 +136,21 @@ struct ktSnapshotFields
                 static_cast<ktTreeNode*>(ktAlloc(capacity * static_cast<int>(sizeof(ktTreeNode))));
             tree.m_nodeCapacity = capacity;
         }
+        tree.m_nodeHighWater = capacity;
+    }
+    /// Node i of the pool as a snapshot holds it: the free list's unwritten tail (see
+    /// ktDynamicTree::m_nodeHighWater) as free nodes linked in index order.
+    static ktTreeNode TreeNodeAt(const ktDynamicTree& tree, int i)
+    {
+        if (i < tree.m_nodeHighWater)
+        {
+            return tree.m_nodes[i];
+        }
+        ktTreeNode free;
+        memset(&free, 0, sizeof free);
+        free.height = -1;
+        free.next = tree.NextFree(i);
+        return free;
     }
     static int& TreeRoot(ktDynamicTree& tree) { return tree.m_root; }
     static int& TreeNodeCount(ktDynamicTree& tree) { return tree.m_nodeCount; }

@@ -18,6 +18,7 @@ struct ktDynamicTreeInspector
     static int Capacity(const ktDynamicTree& t) { return t.m_nodeCapacity; }
     static int NodeCount(const ktDynamicTree& t) { return t.m_nodeCount; }
     static int FreeList(const ktDynamicTree& t) { return t.m_freeList; }
+    static int HighWater(const ktDynamicTree& t) { return t.m_nodeHighWater; }
 };
 using Inspector = ktDynamicTreeInspector;
 
@@ -107,12 +108,26 @@ void CheckTree(const ktDynamicTree& tree, const std::set<int>& live)
     }
     EXPECT_EQ(walk.leaves, live);
 
+    // Nodes from the high-water mark on were never handed out: the free list's tail, in index
+    // order, and unwritten. Every node below it that is not in the tree was freed and is linked.
+    const int highWater = Inspector::HighWater(tree);
+    ASSERT_LE(highWater, Inspector::Capacity(tree));
     int freeCount = 0;
-    for (int i = Inspector::FreeList(tree); i != kt_nullNode; i = Inspector::Node(tree, i).next)
+    int tail = highWater;
+    for (int i = Inspector::FreeList(tree);
+         i != kt_nullNode && freeCount <= Inspector::Capacity(tree); ++freeCount)
     {
-        EXPECT_EQ(Inspector::Node(tree, i).height, -1);
-        ++freeCount;
+        if (i < highWater)
+        {
+            EXPECT_EQ(Inspector::Node(tree, i).height, -1);
+            i = Inspector::Node(tree, i).next;
+            continue;
+        }
+        EXPECT_EQ(i, tail) << "the tail is handed out in index order";
+        ++tail;
+        i = tail < Inspector::Capacity(tree) ? tail : kt_nullNode;
     }
+    EXPECT_EQ(tail, Inspector::Capacity(tree)) << "the free list ends with the pool";
     int inTree = live.empty() ? 0 : 2 * static_cast<int>(live.size()) - 1;
     EXPECT_EQ(Inspector::NodeCount(tree), inTree);
     EXPECT_EQ(freeCount + inTree, Inspector::Capacity(tree));
