@@ -335,8 +335,8 @@ void ktIsland::SolveVelocities(const ktSolverData& solverData, int jointOrderBeg
 }
 
 void ktIsland::SolvePositions(const ktSolverData& solverData, int islandBegin, int islandEnd,
-                              int jointOrderBegin, int jointOrderEnd,
-                              const ktContactSolverPart* contacts, const PositionState& state)
+                              int jointOrderBegin, int jointOrderEnd, ktContactSolverPart* contacts,
+                              const PositionState& state)
 {
     bool* solved = state.solved;
     bool* jointsOkay = state.jointsOkay;
@@ -361,7 +361,7 @@ void ktIsland::SolvePositions(const ktSolverData& solverData, int islandBegin, i
 
         if (contacts)
         {
-            m_contactSolver->SolvePositionConstraints(*contacts, solved, minSeparations);
+            m_contactSolver->SolvePositionConstraints(contacts, solved, minSeparations);
         }
         else
         {

@@ -231,7 +231,7 @@ private:
     /// part of the contact solver (all of it when null); marks in state.solved the islands that
     /// converged.
     void SolvePositions(const ktSolverData& solverData, int islandBegin, int islandEnd,
-                        int jointOrderBegin, int jointOrderEnd, const ktContactSolverPart* contacts,
+                        int jointOrderBegin, int jointOrderEnd, ktContactSolverPart* contacts,
                         const PositionState& state);
 
     /// SolveStep's solve on the task system: the islands cut into parts, each part set up,

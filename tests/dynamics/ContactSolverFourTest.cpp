@@ -1,8 +1,9 @@
-// The four-lane velocity iteration and position pass against the scalar ones, constraint by
-// constraint: on seeded random one- and two-point constraints they must give the scalar bits in
-// every lane, through every case of the block solver and every manifold type, also when lanes
-// share a body that does not move (the colour order groups contacts on one ground together), and
-// in groups of fewer than four, whose padding lanes must leave every body and constraint alone.
+// The four-lane velocity iteration and position pass (on packed blocks) against the scalar ones,
+// constraint by constraint: on seeded random one- and two-point constraints they must give the
+// scalar bits in every lane, through every case of the block solver and every manifold type, also
+// when lanes share a body that does not move (the colour order groups contacts on one ground
+// together), and in groups of fewer than four, whose padding lanes must leave every body and
+// constraint alone.
 #include "dynamics/contacts/ktContactSolver.h"
 #include "dynamics/contacts/ktContactSolverFour.h"
 
@@ -244,13 +245,16 @@ TEST(ContactSolverFour, PositionPassGivesTheScalarBitsInEveryLane)
             std::memcpy(&rotations[i].angleBits, &cached, sizeof cached);
             rotations[i].q.Set(cached);
         }
+        // Mostly full groups; now and then one, two or three lanes and padding, which repeats
+        // lane 0 and is always skipped.
+        const int laneCount = trial % 7 == 6 ? 1 + trial / 7 % 3 : 4;
         ktContactPositionConstraint lanes[4];
         bool skip[4];
         for (int l = 0; l < 4; ++l)
         {
             lanes[l] = RandomPositionConstraint(&r, 2 * l, 2 * l + 1, type, kinds[kind].pointCount,
                                                 trial / 5 % 16);
-            skip[l] = r.Chance(0.15f);
+            skip[l] = l >= laneCount || r.Chance(0.15f);
         }
 
         ktPosition scalarPositions[kSlots];
@@ -258,10 +262,13 @@ TEST(ContactSolverFour, PositionPassGivesTheScalarBitsInEveryLane)
         ktBodyRotation scalarRotations[kSlots];
         std::memcpy(scalarRotations, rotations, sizeof rotations);
 
-        const ktContactPositionConstraint* const four[4] = {lanes + 0, lanes + 1, lanes + 2,
-                                                            lanes + 3};
+        const ktContactPositionConstraint* const four[4] = {
+            lanes + 0, lanes + (laneCount > 1 ? 1 : 0), lanes + (laneCount > 2 ? 2 : 0),
+            lanes + (laneCount > 3 ? 3 : 0)};
+        alignas(16) unsigned char room[sizeof(ktPositionBlock)];
+        const ktPositionBlock* block = ktPackPositionFour(four, laneCount, room);
         float separations[2][4];
-        ktSolvePositionFour(four, skip, positions, rotations, 0.2f, separations);
+        ktSolvePositionFour(*block, skip, positions, rotations, 0.2f, separations);
         for (int l = 0; l < 4; ++l)
         {
             if (skip[l])

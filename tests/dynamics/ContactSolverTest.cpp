@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -464,6 +465,90 @@ TEST(ContactSolverPosition, StepSolverMatchesTheSolverWithSeparateRecords)
         }
     }
     EXPECT_GT(twoPoint, 0);
+}
+
+// The position pass packs its groups into the room of the velocity pass's blocks. The impulses of
+// the velocity blocks must reach the manifolds whether StoreImpulses comes before the position pass
+// or after it, and a velocity iteration after a position pass must go on from them as if nothing
+// had come between (the velocity iterations do not read the positions).
+TEST(ContactSolverPosition, PositionPassTakesTheVelocityBlocksRoom)
+{
+    enum Sequence
+    {
+        e_storeFirst,    // velocity, store, position, velocity, store
+        e_positionFirst, // velocity, position, store, velocity, store
+        e_noStore,       // velocity, position, velocity, store
+        e_noPosition     // velocity, velocity, store
+    };
+    struct Outcome
+    {
+        std::vector<ktVelocity> velocities;
+        std::vector<ktPosition> positions;
+        std::vector<float> impulses; // normal and tangent of each contact's point
+    };
+    auto run = [](Sequence sequence)
+    {
+        // Eight balls sunk 0.06 into the ground, falling and sliding: eight contacts on one
+        // static body, so two groups of four lanes in each pass.
+        StillWorld t;
+        std::vector<ktBody*> bodies{t.ground};
+        for (int i = 0; i < 8; ++i)
+        {
+            ktBody* ball = t.AddBall(ktVec2(2.0f * i - 7.0f, 0.44f));
+            ball->SetLinearVelocity(ktVec2(0.3f * i - 1.0f, -2.0f - 0.1f * i));
+            bodies.push_back(ball);
+        }
+        t.Collide();
+        SolverHarness h(t.world, bodies, MakeStep(false));
+        EXPECT_EQ(h.contacts.size(), 8u);
+        h.solver->InitializeVelocityConstraints();
+        for (int i = 0; i < 4; ++i)
+        {
+            h.solver->SolveVelocityConstraints();
+        }
+        if (sequence == e_storeFirst)
+        {
+            h.solver->StoreImpulses();
+        }
+        if (sequence != e_noPosition)
+        {
+            h.solver->SolvePositionConstraints();
+        }
+        if (sequence == e_positionFirst)
+        {
+            h.solver->StoreImpulses();
+        }
+        h.solver->SolveVelocityConstraints();
+        h.solver->StoreImpulses();
+
+        Outcome outcome{h.velocities, h.positions, {}};
+        for (ktContact* c : h.contacts)
+        {
+            outcome.impulses.push_back(c->GetManifold()->points[0].normalImpulse);
+            outcome.impulses.push_back(c->GetManifold()->points[0].tangentImpulse);
+        }
+        return outcome;
+    };
+
+    Outcome reference = run(e_noPosition);
+    for (float impulse : reference.impulses)
+    {
+        EXPECT_NE(impulse, 0.0f); // every lane pushes and rubs
+    }
+    Outcome storeFirst = run(e_storeFirst);
+    EXPECT_NE(storeFirst.positions[1].c.y, reference.positions[1].c.y); // the pass corrected
+    for (Sequence sequence : {e_storeFirst, e_positionFirst, e_noStore})
+    {
+        SCOPED_TRACE(testing::Message() << "sequence " << sequence);
+        Outcome o = run(sequence);
+        ASSERT_EQ(o.velocities.size(), reference.velocities.size());
+        EXPECT_EQ(0, std::memcmp(o.velocities.data(), reference.velocities.data(),
+                                 o.velocities.size() * sizeof(ktVelocity)));
+        EXPECT_EQ(0, std::memcmp(o.impulses.data(), reference.impulses.data(),
+                                 o.impulses.size() * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(o.positions.data(), storeFirst.positions.data(),
+                                 o.positions.size() * sizeof(ktPosition)));
+    }
 }
 
 // ----------------------------------------------------------------------------------- world steps

@@ -159,6 +159,7 @@ ktContactSolver::ktContactSolver(const ktTimeStep& step, int capacity, int bodyC
     m_positionPlan = m_allocator->AllocateKeptArray<int>(capacity);
     m_positionGroups = m_allocator->AllocateKeptArray<int>(2 * capacity);
     m_planCount = -1;
+    m_room = {false, true};
     m_positionPlanCount = 0;
     m_rotations = m_allocator->AllocateArray<ktBodyRotation>(bodyCapacity);
     if (bodyCapacity > 0)
@@ -467,6 +468,31 @@ void ktUnpackVelocities(const int* plan, int planCount, const ktVelocityBlock* b
     (void)groups;
 #endif
 }
+
+// Packs the groups of a position plan into blocks at `room`, one after the other in plan order at
+// the strides of their point counts; constraint i is at(i).
+template <typename At>
+void ktPackPositions(const int* plan, int planCount, const int* groups, At at, void* room)
+{
+#if KT_CONTACT_SOLVER_FOUR
+    char* next = static_cast<char*>(room);
+    for (int k = 0; k < planCount; ++k)
+    {
+        if (plan[k] < 0)
+        {
+            const ktContactPositionConstraint* lanes[4];
+            int laneCount = ktGroupLanes(at, groups + 4 * (-1 - plan[k]), lanes);
+            next += ktPositionBlockSize(ktPackPositionFour(lanes, laneCount, next)->pointCount);
+        }
+    }
+#else
+    (void)plan;
+    (void)planCount;
+    (void)groups;
+    (void)at;
+    (void)room;
+#endif
+}
 } // namespace
 
 void ktContactSolver::Order()
@@ -475,6 +501,7 @@ void ktContactSolver::Order()
     AddToOrder(&order, 0, m_count);
     order.Write(m_order, m_levels);
     m_planCount = -1;
+    m_room = {false, true};
 
     // Position constraints keep their point counts, so their plan can be made now when they are.
     m_positionPlanCount = m_positionsAfterVelocities ? 0 : PlanPositions(0, m_count);
@@ -513,6 +540,7 @@ void ktContactSolver::OrderPart(ktContactSolverPart* part, int slotBegin, int sl
     }
     part->planCount = -1;
     part->positionPlanCount = -1;
+    part->room = {false, true};
 }
 
 void ktContactSolver::Clear()
@@ -522,12 +550,30 @@ void ktContactSolver::Clear()
     m_slotCount = 0;
     m_planCount = -1;
     m_positionPlanCount = 0;
+    m_room = {false, true};
 }
 
 void ktContactSolver::BuildPlan()
 {
     m_planCount = ktPlanVelocities(m_order, m_levels, m_count, m_velocityConstraints, m_plan,
                                    m_groups, m_velocityBlocks);
+    m_room = {false, true};
+}
+
+void ktContactSolver::FillPositionRoom(int begin, int* planCount, int positionPlanCount,
+                                       ktBlockRoom* room)
+{
+    ktVelocityBlock* blocks = m_velocityBlocks + begin / 2;
+    if (*planCount >= 0 && room->impulsesStored == false)
+    {
+        ktUnpackVelocities(m_plan + begin, *planCount, blocks, m_velocityConstraints,
+                           m_groups + 2 * begin);
+    }
+    *planCount = -1;
+    ktPackPositions(
+        m_positionPlan + begin, positionPlanCount, m_positionGroups + 2 * begin,
+        [this](int i) { return PositionConstraint(i); }, blocks);
+    *room = {true, true};
 }
 // -------------------------------------------------------------------------- velocity constraints
 
@@ -845,6 +891,7 @@ void ktContactSolver::SolveVelocityConstraints()
     {
         BuildPlan();
     }
+    m_room.impulsesStored = false;
     ktRunVelocityPlan(m_plan, m_velocityBlocks, m_planCount, m_velocityConstraints, m_velocities);
 }
 
@@ -861,7 +908,9 @@ void ktContactSolver::SolveVelocityConstraints(ktContactSolverPart* part)
         part->planCount =
             ktPlanVelocities(m_order + begin, m_levels + begin, count, m_velocityConstraints,
                              m_plan + begin, m_groups + 2 * begin, blocks);
+        part->room = {false, true};
     }
+    part->room.impulsesStored = false;
     ktRunVelocityPlan(m_plan + begin, blocks, part->planCount, m_velocityConstraints, m_velocities);
 }
 
@@ -869,19 +918,29 @@ void ktContactSolver::SolveVelocityConstraints(ktContactSolverPart* part)
 
 void ktContactSolver::StoreImpulses()
 {
-    ktUnpackVelocities(m_plan, m_planCount, m_velocityBlocks, m_velocityConstraints, m_groups);
+    if (m_room.impulsesStored == false)
+    {
+        ktUnpackVelocities(m_plan, m_planCount, m_velocityBlocks, m_velocityConstraints, m_groups);
+        m_room.impulsesStored = true;
+    }
     StoreManifoldImpulses(0, m_count);
     if (m_positionsAfterVelocities)
     {
         m_positionPlanCount = PlanPositions(0, m_count);
+        m_room.positions = false;
     }
 }
 
 void ktContactSolver::StoreImpulses(ktContactSolverPart* part)
 {
     ktAssert(m_positionsAfterVelocities, "parts belong to a step's solver");
-    ktUnpackVelocities(m_plan + part->begin, part->planCount, m_velocityBlocks + part->begin / 2,
-                       m_velocityConstraints, m_groups + 2 * part->begin);
+    if (part->room.impulsesStored == false)
+    {
+        ktUnpackVelocities(m_plan + part->begin, part->planCount,
+                           m_velocityBlocks + part->begin / 2, m_velocityConstraints,
+                           m_groups + 2 * part->begin);
+        part->room.impulsesStored = true;
+    }
     StoreManifoldImpulses(part->begin, part->end);
     part->positionPlanCount = PlanPositions(part->begin, part->end);
 }
@@ -1076,46 +1135,80 @@ void ktSolvePositionOne(const ktContactPositionConstraint* pc, ktPosition* posit
 
 void ktContactSolver::SolvePositionConstraints(const bool* solved, float* minSeparations)
 {
-    RunPositionPlan(m_positionPlan, m_positionGroups, m_positionPlanCount, solved, minSeparations);
+    if (m_room.positions == false)
+    {
+        FillPositionRoom(0, &m_planCount, m_positionPlanCount, &m_room);
+    }
+    RunPositionPlan(m_positionPlan, reinterpret_cast<const ktPositionBlock*>(m_velocityBlocks),
+                    m_positionPlanCount, solved, minSeparations);
 }
 
-void ktContactSolver::SolvePositionConstraints(const ktContactSolverPart& part, const bool* solved,
+void ktContactSolver::SolvePositionConstraints(ktContactSolverPart* part, const bool* solved,
                                                float* minSeparations)
 {
-    RunPositionPlan(m_positionPlan + part.begin, m_positionGroups + 2 * part.begin,
-                    part.positionPlanCount, solved, minSeparations);
+    if (part->room.positions == false)
+    {
+        FillPositionRoom(part->begin, &part->planCount, part->positionPlanCount, &part->room);
+    }
+    RunPositionPlan(m_positionPlan + part->begin,
+                    reinterpret_cast<const ktPositionBlock*>(m_velocityBlocks + part->begin / 2),
+                    part->positionPlanCount, solved, minSeparations);
 }
 
-void ktContactSolver::RunPositionPlan(const int* plan, const int* groups, int planCount,
+void ktContactSolver::RunPositionPlan(const int* plan, const ktPositionBlock* blocks, int planCount,
                                       const bool* solved, float* minSeparations)
 {
+    const ktPositionBlock* block = blocks;
     for (int k = 0; k < planCount; ++k)
     {
         int entry = plan[k];
 #if KT_CONTACT_SOLVER_FOUR
         if (entry < 0)
         {
-            const int* group = groups + 4 * (-1 - entry);
-            const ktContactPositionConstraint* four[4];
-            ktGroupLanes([this](int i) { return PositionConstraint(i); }, group, four);
+            const ktPositionBlock& four = *block;
+            block = ktNextPositionBlock(block);
             bool skip[4];
+            float separations[2][4];
+            if (four.flags & ktPositionBlock::e_oneIsland)
+            {
+                // The common case: the lanes are solved or not together, and their separations
+                // meet one minimum, taken in the lane order of the general case.
+                float& minSeparation = minSeparations[four.island[0]];
+                if (solved[four.island[0]])
+                {
+                    continue;
+                }
+                for (int l = 0; l < 4; ++l)
+                {
+                    skip[l] = l >= four.laneCount;
+                }
+                ktSolvePositionFour(four, skip, m_positions, m_rotations, kt_baumgarte,
+                                    separations);
+                float m = minSeparation;
+                for (int l = 0; l < four.laneCount; ++l)
+                {
+                    m = ktMin(m, separations[0][l]);
+                    m = ktMin(m, separations[1][l]);
+                }
+                minSeparation = m;
+                continue;
+            }
             int skipped = 0;
             for (int l = 0; l < 4; ++l)
             {
-                skip[l] = group[l] < 0 || solved[four[l]->island];
+                skip[l] = l >= four.laneCount || solved[four.island[l]];
                 skipped += skip[l] ? 1 : 0;
             }
             if (skipped == 4)
             {
                 continue;
             }
-            float separations[2][4];
             ktSolvePositionFour(four, skip, m_positions, m_rotations, kt_baumgarte, separations);
             for (int l = 0; l < 4; ++l)
             {
                 if (skip[l] == false)
                 {
-                    float& minSeparation = minSeparations[four[l]->island];
+                    float& minSeparation = minSeparations[four.island[l]];
                     minSeparation = ktMin(minSeparation, separations[0][l]);
                     minSeparation = ktMin(minSeparation, separations[1][l]);
                 }
@@ -1123,7 +1216,7 @@ void ktContactSolver::RunPositionPlan(const int* plan, const int* groups, int pl
             continue;
         }
 #else
-        (void)groups;
+        (void)block;
 #endif
         const ktContactPositionConstraint* pc = PositionConstraint(entry);
         if (solved[pc->island] == false)

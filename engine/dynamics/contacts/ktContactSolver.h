@@ -22,6 +22,7 @@ class ktSolverOrder;
 class ktStackAllocator;
 struct ktContactImpulse;
 struct ktStaticSlots;
+struct ktPositionBlock;
 struct ktVelocityBlock;
 
 // ----------------------------------------------------------------------------- solver definition
@@ -107,6 +108,15 @@ struct ktBodyRotation
     ktRotation q;
 };
 
+/// What the room of a solver's (or a part's) velocity blocks holds: the velocity pass's blocks,
+/// whose impulses the constraints may lack, or the position pass's blocks, packed when that pass
+/// begins (the velocity pass is over then, and a later one packs its blocks again).
+struct ktBlockRoom
+{
+    bool positions;      ///< the position pass's blocks
+    bool impulsesStored; ///< the constraints hold the velocity blocks' impulses
+};
+
 /// A part of a solver's constraints for solving parts on different threads at once: the
 /// constraints [begin, end) of whole islands, whose visiting order and plans OrderPart puts in
 /// the same range of the solver's order and plan arrays.
@@ -114,8 +124,9 @@ struct ktContactSolverPart
 {
     int begin;
     int end;
-    int planCount;         ///< entries of the velocity plan; -1 until the first velocity pass
+    int planCount;         ///< entries of the velocity plan; -1 while its blocks are to be packed
     int positionPlanCount; ///< entries of the position plan; -1 until the first velocity pass
+    ktBlockRoom room;      ///< what the part's blocks hold
 };
 
 // ---------------------------------------------------------------------------------------- solver
@@ -215,7 +226,7 @@ public:
     /// The velocity pass, the impulses' store and the position pass of one part of OrderPart.
     void SolveVelocityConstraints(ktContactSolverPart* part);
     void StoreImpulses(ktContactSolverPart* part);
-    void SolvePositionConstraints(const ktContactSolverPart& part, const bool* solved,
+    void SolvePositionConstraints(ktContactSolverPart* part, const bool* solved,
                                   float* minSeparations);
 
     /// One position iteration over the islands not yet `solved`, lowering each one's
@@ -267,9 +278,15 @@ public:
     /// m_positionPlan and m_positionGroups from begin on; returns its entries.
     int PlanPositions(int begin, int end);
 
-    /// One position iteration along a plan of ktPlanPass (the whole solver's or a part's).
-    void RunPositionPlan(const int* plan, const int* groups, int planCount, const bool* solved,
-                         float* minSeparations);
+    /// Packs the position plan of the solver (begin 0) or of the part at `begin` into its
+    /// velocity blocks' room, whose impulses go to the constraints first unless `room` says they
+    /// are there; the velocity plan is then to be packed again (*planCount becomes -1).
+    void FillPositionRoom(int begin, int* planCount, int positionPlanCount, ktBlockRoom* room);
+
+    /// One position iteration along a plan of ktPlanPass (the whole solver's or a part's), whose
+    /// groups are packed at `blocks`.
+    void RunPositionPlan(const int* plan, const ktPositionBlock* blocks, int planCount,
+                         const bool* solved, float* minSeparations);
 
     ktTimeStep m_step;
     ktPosition* m_positions;
@@ -293,9 +310,10 @@ public:
     int* m_plan;
     int* m_groups;
     ktVelocityBlock* m_velocityBlocks;
-    int m_planCount; ///< entries in m_plan; -1 while the plan is to be built
+    int m_planCount;    ///< entries in m_plan; -1 while the plan is to be built
+    ktBlockRoom m_room; ///< what m_velocityBlocks holds
     // The position pass's plan, in the same form, built with the order (groups also hold one
-    // manifold type).
+    // manifold type); its groups are packed into the velocity blocks' room when the pass begins.
     int* m_positionPlan;
     int* m_positionGroups;
     int m_positionPlanCount;

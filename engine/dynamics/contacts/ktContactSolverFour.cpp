@@ -3,6 +3,8 @@
 
 #include "../../foundation/ktSettings.h"
 
+#include <new>
+
 #if KT_CONTACT_SOLVER_FOUR
 
 #include <emmintrin.h>
@@ -13,13 +15,6 @@ namespace
 // ----------------------------------------------------------------------------------------- lanes
 
 typedef __m128 ktFloat4;
-
-// One field of the four constraints, lane l from constraint l.
-template <typename Constraint, typename Field>
-ktFloat4 ktGather(Constraint* const c[4], Field field)
-{
-    return _mm_setr_ps(field(*c[0]), field(*c[1]), field(*c[2]), field(*c[3]));
-}
 
 ktFloat4 ktNeg(ktFloat4 a)
 {
@@ -312,6 +307,8 @@ KT_FORCE_INLINE void ktSolveNormalOne(const ktMassesx4& m, const ktVec2x4& norma
 void ktPackVelocityFour(ktContactVelocityConstraint* const c[4], int laneCount,
                         ktVelocityBlock* block)
 {
+    // The room may have held position blocks.
+    block = new (block) ktVelocityBlock;
     block->laneCount = laneCount;
     block->pointCount = c[0]->pointCount;
     for (int l = 0; l < 4; ++l)
@@ -479,23 +476,29 @@ ktVec2x4 ktTransformPoint(const ktPosex4& pose, const ktVec2x4& localCenter, con
     return {_mm_add_ps(r.x, p.x), _mm_add_ps(r.y, p.y)};
 }
 
-// Whether ktTransformPoint(pose, localCenter, v) is the pose's ktCentre in every lane, whatever its
-// rotation: with localCenter and v both +0 (bit patterns of zero) every product with them is a
-// zero, and c - zero + zero is c + 0 (c itself, or +0 for either zero) for any finite rotation,
-// which a finite angle has. Circles centred on their body's centre of mass are such: their position
-// pass then needs no sine or cosine.
-bool ktTurnFree(const ktVec2x4& localCenter, const ktVec2x4& v, ktFloat4 angle)
+// Whether localCenter and v are +0 (bit patterns of zero) in every lane. Then
+// ktTransformPoint(pose, localCenter, v) is the pose's ktCentre in every lane whose angle is
+// finite, whatever its rotation: every product with them is a zero, and c - zero + zero is c + 0 (c
+// itself, or +0 for either zero) for any finite rotation, which a finite angle has. Circles centred
+// on their body's centre of mass are such: their position pass then needs no sine or cosine.
+bool ktZeroBits(const ktVec2x4& localCenter, const ktVec2x4& v)
 {
     __m128i bits =
         _mm_or_si128(_mm_or_si128(_mm_castps_si128(localCenter.x), _mm_castps_si128(localCenter.y)),
                      _mm_or_si128(_mm_castps_si128(v.x), _mm_castps_si128(v.y)));
     __m128i zero = _mm_cmpeq_epi32(bits, _mm_setzero_si128());
-    const __m128i exponent = _mm_set1_epi32(0x7f800000);
-    __m128i infinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(angle), exponent), exponent);
-    return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(infinite, zero))) == 0xf;
+    return _mm_movemask_ps(_mm_castsi128_ps(zero)) == 0xf;
 }
 
-// The centre of mass as ktTransformPoint gives it for a turn-free point (see ktTurnFree).
+// Whether the angle is finite in every lane.
+bool ktFinite(ktFloat4 angle)
+{
+    const __m128i exponent = _mm_set1_epi32(0x7f800000);
+    __m128i infinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(angle), exponent), exponent);
+    return _mm_movemask_ps(_mm_castsi128_ps(infinite)) == 0;
+}
+
+// The centre of mass as ktTransformPoint gives it for a turn-free point (see ktZeroBits).
 ktVec2x4 ktCentre(const ktPosex4& pose)
 {
     return {_mm_add_ps(pose.c.x, _mm_setzero_ps()), _mm_add_ps(pose.c.y, _mm_setzero_ps())};
@@ -513,30 +516,83 @@ ktVec2x4 ktNormalize(const ktVec2x4& v)
 
 } // namespace
 
-void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bool skip[4],
-                         ktPosition* positions, ktBodyRotation* rotations, float baumgarte,
-                         float separations[2][4])
+ktPositionBlock* ktPackPositionFour(const ktContactPositionConstraint* const c[4], int laneCount,
+                                    void* memory)
 {
-    typedef const ktContactPositionConstraint& C;
-    const int indexA[4] = {c[0]->indexA, c[1]->indexA, c[2]->indexA, c[3]->indexA};
-    const int indexB[4] = {c[0]->indexB, c[1]->indexB, c[2]->indexB, c[3]->indexB};
+    ktPositionBlock* block = new (memory) ktPositionBlock;
+    block->laneCount = laneCount;
+    block->pointCount = c[0]->pointCount;
+    block->type = c[0]->type;
+    ktAssert(block->type != ktManifold::e_circles || block->pointCount == 1,
+             "a circles manifold has one point");
+    for (int l = 0; l < 4; ++l)
+    {
+        const ktContactPositionConstraint& k = *c[l];
+        block->indexA[l] = k.indexA;
+        block->indexB[l] = k.indexB;
+        block->island[l] = k.island;
+        block->invMassA[l] = k.invMassA;
+        block->invIA[l] = k.invIA;
+        block->invMassB[l] = k.invMassB;
+        block->invIB[l] = k.invIB;
+        block->localCenterAx[l] = k.localCenterA.x;
+        block->localCenterAy[l] = k.localCenterA.y;
+        block->localCenterBx[l] = k.localCenterB.x;
+        block->localCenterBy[l] = k.localCenterB.y;
+        block->localNormalX[l] = k.localNormal.x;
+        block->localNormalY[l] = k.localNormal.y;
+        block->localPointX[l] = k.localPoint.x;
+        block->localPointY[l] = k.localPoint.y;
+        block->radiusA[l] = k.radiusA;
+        block->radiusB[l] = k.radiusB;
+        for (int j = 0; j < block->pointCount; ++j)
+        {
+            block->points[j].x[l] = k.localPoints[j].x;
+            block->points[j].y[l] = k.localPoints[j].y;
+        }
+    }
+    bool oneIsland = c[1]->island == c[0]->island && c[2]->island == c[0]->island &&
+                     c[3]->island == c[0]->island;
+    block->flags = oneIsland ? ktPositionBlock::e_oneIsland : 0;
+    if (block->type == ktManifold::e_circles)
+    {
+        ktVec2x4 localCenterA = {_mm_load_ps(block->localCenterAx),
+                                 _mm_load_ps(block->localCenterAy)};
+        ktVec2x4 localPoint = {_mm_load_ps(block->localPointX), _mm_load_ps(block->localPointY)};
+        ktVec2x4 localCenterB = {_mm_load_ps(block->localCenterBx),
+                                 _mm_load_ps(block->localCenterBy)};
+        ktVec2x4 clipLocal = {_mm_load_ps(block->points[0].x), _mm_load_ps(block->points[0].y)};
+        block->flags |= ktZeroBits(localCenterA, localPoint) ? ktPositionBlock::e_zeroPointsA : 0;
+        block->flags |= ktZeroBits(localCenterB, clipLocal) ? ktPositionBlock::e_zeroPointsB : 0;
+    }
+    return block;
+}
 
-    ktFloat4 mA = ktGather(c, [](C k) { return k.invMassA; });
-    ktFloat4 iA = ktGather(c, [](C k) { return k.invIA; });
-    ktFloat4 mB = ktGather(c, [](C k) { return k.invMassB; });
-    ktFloat4 iB = ktGather(c, [](C k) { return k.invIB; });
-    ktVec2x4 localCenterA = {ktGather(c, [](C k) { return k.localCenterA.x; }),
-                             ktGather(c, [](C k) { return k.localCenterA.y; })};
-    ktVec2x4 localCenterB = {ktGather(c, [](C k) { return k.localCenterB.x; }),
-                             ktGather(c, [](C k) { return k.localCenterB.y; })};
-    ktVec2x4 localNormal = {ktGather(c, [](C k) { return k.localNormal.x; }),
-                            ktGather(c, [](C k) { return k.localNormal.y; })};
-    ktVec2x4 localPoint = {ktGather(c, [](C k) { return k.localPoint.x; }),
-                           ktGather(c, [](C k) { return k.localPoint.y; })};
-    ktFloat4 radiusA = ktGather(c, [](C k) { return k.radiusA; });
-    ktFloat4 radiusB = ktGather(c, [](C k) { return k.radiusB; });
-    ktManifold::Type type = c[0]->type;
-    int pointCount = c[0]->pointCount;
+namespace
+{
+// The pass for one manifold type and point count: a kernel for each keeps every one free of the
+// others' fields and registers.
+template <ktManifold::Type type, int pointCount>
+void ktSolvePositionLanes(const ktPositionBlock& c, const bool skip[4], ktPosition* positions,
+                          ktBodyRotation* rotations, float baumgarte, float separations[2][4])
+{
+    const int* indexA = c.indexA;
+    const int* indexB = c.indexB;
+
+    // The block's fields are loaded where they are used, so that the lanes of those a path does
+    // not use take no registers.
+    auto localCenterA = [&c]() -> ktVec2x4 {
+        return {_mm_load_ps(c.localCenterAx), _mm_load_ps(c.localCenterAy)};
+    };
+    auto localCenterB = [&c]() -> ktVec2x4 {
+        return {_mm_load_ps(c.localCenterBx), _mm_load_ps(c.localCenterBy)};
+    };
+    auto localNormal = [&c]() -> ktVec2x4 {
+        return {_mm_load_ps(c.localNormalX), _mm_load_ps(c.localNormalY)};
+    };
+    auto localPoint = [&c]() -> ktVec2x4 {
+        return {_mm_load_ps(c.localPointX), _mm_load_ps(c.localPointY)};
+    };
 
     ktPosex4 A = ktLoadPose(positions, indexA);
     ktPosex4 B = ktLoadPose(positions, indexB);
@@ -544,11 +600,12 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
     const ktFloat4 zero = _mm_setzero_ps();
     for (int j = 0; j < pointCount; ++j)
     {
-        ktVec2x4 clipLocal = {ktGather(c, [j](C k) { return k.localPoints[j].x; }),
-                              ktGather(c, [j](C k) { return k.localPoints[j].y; })};
-        bool circles = type == ktManifold::e_circles;
-        bool turnFreeA = circles && ktTurnFree(localCenterA, localPoint, A.a);
-        bool turnFreeB = circles && ktTurnFree(localCenterB, clipLocal, B.a);
+        ktVec2x4 clipLocal = {_mm_load_ps(c.points[j].x), _mm_load_ps(c.points[j].y)};
+        constexpr bool circles = type == ktManifold::e_circles;
+        bool turnFreeA =
+            circles && (c.flags & ktPositionBlock::e_zeroPointsA) != 0 && ktFinite(A.a);
+        bool turnFreeB =
+            circles && (c.flags & ktPositionBlock::e_zeroPointsB) != 0 && ktFinite(B.a);
 
         // A skipped lane's bodies are not touched, so looking their rotations up changes nothing
         // but the cache, which only ever holds what ktRotation::Set gives.
@@ -565,35 +622,38 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
         ktFloat4 separation;
         if (circles)
         {
+            static_assert(circles == false || pointCount == 1, "a circles manifold has one point");
             ktVec2x4 pointA =
-                turnFreeA ? ktCentre(A) : ktTransformPoint(A, localCenterA, localPoint);
+                turnFreeA ? ktCentre(A) : ktTransformPoint(A, localCenterA(), localPoint());
             ktVec2x4 pointB =
-                turnFreeB ? ktCentre(B) : ktTransformPoint(B, localCenterB, clipLocal);
+                turnFreeB ? ktCentre(B) : ktTransformPoint(B, localCenterB(), clipLocal);
             ktVec2x4 gap = {_mm_sub_ps(pointB.x, pointA.x), _mm_sub_ps(pointB.y, pointA.y)};
             normal = ktNormalize(gap);
             const ktFloat4 half = _mm_set1_ps(0.5f);
             point = {_mm_mul_ps(half, _mm_add_ps(pointA.x, pointB.x)),
                      _mm_mul_ps(half, _mm_add_ps(pointA.y, pointB.y))};
-            separation = _mm_sub_ps(_mm_sub_ps(ktDot(gap, normal), radiusA), radiusB);
+            separation = _mm_sub_ps(_mm_sub_ps(ktDot(gap, normal), _mm_load_ps(c.radiusA)),
+                                    _mm_load_ps(c.radiusB));
         }
         else
         {
-            bool faceA = type == ktManifold::e_faceA;
+            constexpr bool faceA = type == ktManifold::e_faceA;
             ktVec2x4 planePoint;
             if (faceA)
             {
-                normal = ktRotateVector(A, localNormal);
-                planePoint = ktTransformPoint(A, localCenterA, localPoint);
-                point = ktTransformPoint(B, localCenterB, clipLocal);
+                normal = ktRotateVector(A, localNormal());
+                planePoint = ktTransformPoint(A, localCenterA(), localPoint());
+                point = ktTransformPoint(B, localCenterB(), clipLocal);
             }
             else
             {
-                normal = ktRotateVector(B, localNormal);
-                planePoint = ktTransformPoint(B, localCenterB, localPoint);
-                point = ktTransformPoint(A, localCenterA, clipLocal);
+                normal = ktRotateVector(B, localNormal());
+                planePoint = ktTransformPoint(B, localCenterB(), localPoint());
+                point = ktTransformPoint(A, localCenterA(), clipLocal);
             }
             ktVec2x4 gap = {_mm_sub_ps(point.x, planePoint.x), _mm_sub_ps(point.y, planePoint.y)};
-            separation = _mm_sub_ps(_mm_sub_ps(ktDot(gap, normal), radiusA), radiusB);
+            separation = _mm_sub_ps(_mm_sub_ps(ktDot(gap, normal), _mm_load_ps(c.radiusA)),
+                                    _mm_load_ps(c.radiusB));
             if (faceA == false)
             {
                 // Point the normal from A to B.
@@ -611,6 +671,10 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
                                              _mm_add_ps(separation, _mm_set1_ps(kt_linearSlop))),
                                   zero));
 
+        ktFloat4 mA = _mm_load_ps(c.invMassA);
+        ktFloat4 iA = _mm_load_ps(c.invIA);
+        ktFloat4 mB = _mm_load_ps(c.invMassB);
+        ktFloat4 iB = _mm_load_ps(c.invIB);
         ktFloat4 rnA = ktCross(rA, normal);
         ktFloat4 rnB = ktCross(rB, normal);
         ktFloat4 K =
@@ -647,6 +711,24 @@ void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bo
             ktStoreLane(b, l, positions + indexB[l]);
         }
     }
+}
+} // namespace
+
+void ktSolvePositionFour(const ktPositionBlock& c, const bool skip[4], ktPosition* positions,
+                         ktBodyRotation* rotations, float baumgarte, float separations[2][4])
+{
+    // Called through a table, the kernels stay apart: inlined side by side into one function,
+    // their common loads were hoisted ahead of the choice and kept in spilled registers. A
+    // circles manifold has one point.
+    typedef void (*Kernel)(const ktPositionBlock&, const bool*, ktPosition*, ktBodyRotation*, float,
+                           float[2][4]);
+    static const Kernel kernels[3][2] = {{ktSolvePositionLanes<ktManifold::e_circles, 1>,
+                                          ktSolvePositionLanes<ktManifold::e_circles, 1>},
+                                         {ktSolvePositionLanes<ktManifold::e_faceA, 1>,
+                                          ktSolvePositionLanes<ktManifold::e_faceA, 2>},
+                                         {ktSolvePositionLanes<ktManifold::e_faceB, 1>,
+                                          ktSolvePositionLanes<ktManifold::e_faceB, 2>}};
+    kernels[c.type][c.pointCount - 1](c, skip, positions, rotations, baumgarte, separations);
 }
 
 #endif

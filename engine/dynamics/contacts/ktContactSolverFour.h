@@ -78,12 +78,69 @@ void ktSolveVelocityFour(ktVelocityBlock* block, ktVelocity* velocities);
 /// Writes a block's accumulated impulses back into constraints c[0 .. laneCount).
 void ktUnpackImpulsesFour(const ktVelocityBlock& block, ktContactVelocityConstraint* const c[4]);
 
-/// One position correction of constraints c[0..3] (one point count, one manifold type, no shared
-/// moving body) on positions, every body free to move; the lanes whose `skip` is set are left
-/// alone (a padding lane repeats a constraint of the group and is skipped). separations[j][l]
+/// The position constraints of one group, lane by lane, as the four-lane position pass loads them:
+/// packed when the position pass begins, into the room of the velocity pass's blocks, which that
+/// pass no longer needs. Lanes from laneCount on repeat lane 0 and are never stored. A block ends
+/// after its last point (see ktPositionBlockSize).
+struct alignas(16) ktPositionBlock
+{
+    struct Point
+    {
+        float x[4], y[4]; ///< the manifold point, in the frame of the body it belongs to
+    };
+    enum Flag
+    {
+        /// Circles only: every lane's localCenterA and localPoint are +0 (bit patterns of zero).
+        e_zeroPointsA = 1,
+        /// Circles only: every lane's localCenterB and first point are +0.
+        e_zeroPointsB = 2,
+        /// Every lane belongs to island[0].
+        e_oneIsland = 4
+    };
+    int indexA[4];
+    int indexB[4];
+    int island[4];
+    float invMassA[4], invIA[4], invMassB[4], invIB[4];
+    float localCenterAx[4], localCenterAy[4], localCenterBx[4], localCenterBy[4];
+    float localNormalX[4], localNormalY[4], localPointX[4], localPointY[4];
+    float radiusA[4], radiusB[4];
+    int laneCount;         ///< 1 to 4
+    int pointCount;        ///< of every lane: 1 or 2
+    ktManifold::Type type; ///< of every lane
+    int flags;             ///< e_zeroPointsA, e_zeroPointsB, e_oneIsland
+    alignas(16) Point points[kt_maxManifoldPoints];
+};
+
+/// The bytes a position block of pointCount points takes, a multiple of 16, at most
+/// ktVelocityBlockSize(2): the blocks of a plan follow each other at these strides, in the room
+/// of the velocity blocks of the same constraints (no more groups than those, see ktPlanPass).
+constexpr int ktPositionBlockSize(int pointCount)
+{
+    return static_cast<int>(offsetof(ktPositionBlock, points) +
+                            pointCount * sizeof(ktPositionBlock::Point));
+}
+
+static_assert(ktPositionBlockSize(1) % 16 == 0 && ktPositionBlockSize(2) % 16 == 0 &&
+                  ktPositionBlockSize(2) <= ktVelocityBlockSize(2),
+              "position blocks fit in the velocity blocks' room, aligned for the four-lane loads");
+
+/// The block after `block`, at the stride of its point count.
+inline const ktPositionBlock* ktNextPositionBlock(const ktPositionBlock* block)
+{
+    return reinterpret_cast<const ktPositionBlock*>(reinterpret_cast<const char*>(block) +
+                                                    ktPositionBlockSize(block->pointCount));
+}
+
+/// Packs position constraints c[0 .. laneCount) (one point count of 1 or 2, one manifold type,
+/// no shared moving body) into a block at `memory` (16-byte aligned, ktPositionBlockSize bytes);
+/// returns the block.
+ktPositionBlock* ktPackPositionFour(const ktContactPositionConstraint* const c[4], int laneCount,
+                                    void* memory);
+
+/// One position correction of a block's constraints on positions, every body free to move; the
+/// lanes whose `skip` is set are left alone (the padding lanes must be). separations[j][l]
 /// receives the separation lane l found at point j (for one point, both rows the same).
-void ktSolvePositionFour(const ktContactPositionConstraint* const c[4], const bool skip[4],
-                         ktPosition* positions, ktBodyRotation* rotations, float baumgarte,
-                         float separations[2][4]);
+void ktSolvePositionFour(const ktPositionBlock& block, const bool skip[4], ktPosition* positions,
+                         ktBodyRotation* rotations, float baumgarte, float separations[2][4]);
 
 #endif
