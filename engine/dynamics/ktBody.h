@@ -237,9 +237,12 @@ public:
     const ktWorld* GetWorld() const { return m_world; }
 
     /// Re-derives the transform from the sweep's end pose.
-    void SynchronizeTransform()
+    void SynchronizeTransform() { SynchronizeTransform(ktRotation(m_sweep.a)); }
+
+    /// SynchronizeTransform with q, the rotation of m_sweep.a, computed by the caller.
+    void SynchronizeTransform(const ktRotation& q)
     {
-        m_xf.q.Set(m_sweep.a);
+        m_xf.q = q;
         m_xf.p = m_sweep.c - ktMul(m_xf.q, m_sweep.localCenter);
     }
 

@@ -8,6 +8,7 @@
 
 #include "../foundation/ktStackAllocator.h"
 #include "../foundation/ktTimer.h"
+#include "../foundation/ktTrig.h"
 #include "../joints/ktJoint.h"
 #include "../joints/ktJointPositionPass.h"
 #include "../joints/ktJointVelocityPass.h"
@@ -814,6 +815,11 @@ void ktIsland::IntegratePositions(int begin, int end, float h)
 
 void ktIsland::StoreBodies(int begin, int end, bool skipStatic)
 {
+    // The bodies' rotations four at a time: ktSinCosFour gives the bits of the ktSinCos calls
+    // that SynchronizeTransform would make body by body.
+    ktBody* bodies[4];
+    float angles[4];
+    int count = 0;
     for (int i = begin; i < end; ++i)
     {
         ktBody* body = m_bodies[i];
@@ -825,7 +831,25 @@ void ktIsland::StoreBodies(int begin, int end, bool skipStatic)
         body->m_sweep.a = m_positions[i].a;
         body->m_linearVelocity = m_velocities[i].v;
         body->m_angularVelocity = m_velocities[i].w;
-        body->SynchronizeTransform();
+        bodies[count] = body;
+        angles[count] = body->m_sweep.a;
+        if (++count == 4)
+        {
+            float sines[4], cosines[4];
+            ktSinCosFour(angles, sines, cosines);
+            for (int k = 0; k < 4; ++k)
+            {
+                ktRotation q;
+                q.s = sines[k];
+                q.c = cosines[k];
+                bodies[k]->SynchronizeTransform(q);
+            }
+            count = 0;
+        }
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        bodies[k]->SynchronizeTransform();
     }
 }
 
