@@ -45,8 +45,9 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_finish = nullptr;
     m_finishContext = nullptr;
 
-    // The static slots share the bodies' block, since the allocator keeps only so many blocks
-    // outstanding; a static body takes a body slot too, so they never outnumber them.
+    // The static slots share the bodies' block, since the allocator books only so many blocks
+    // without the heap (kt_maxStackEntries); a static body takes a body slot too, so they never
+    // outnumber them.
     m_bodies = static_cast<ktBody**>(
         allocator->Allocate(bodyCapacity * static_cast<int>(sizeof(ktBody*) + sizeof(int))));
     m_staticSlots = reinterpret_cast<int*>(m_bodies + bodyCapacity);
@@ -57,13 +58,13 @@ ktIsland::ktIsland(int bodyCapacity, int contactCapacity, int jointCapacity, int
     m_positions = allocator->AllocateArray<ktPosition>(bodyCapacity);
 
     m_ranges = allocator->AllocateArray<ktIslandRange>(islandCapacity);
-    // Both float arrays in one block, since the allocator keeps only so many blocks outstanding.
+    // Both float arrays in one block, since the allocator books only so many without the heap.
     m_minSeparations = allocator->AllocateArray<float>(2 * islandCapacity);
     m_minSleepTimes = m_minSeparations + islandCapacity;
     m_sleepAhead = false;
     m_jointIslands = allocator->AllocateArray<int>(jointCapacity);
     // The joints' visiting order, the joint passes' plan and their lanes share one block, since
-    // the allocator keeps only so many blocks outstanding. Both int arrays are whole multiples
+    // the allocator books only so many blocks without the heap. Both int arrays are whole multiples
     // of 16 bytes, so the lanes after them stay aligned.
     const int orderInts = (jointCapacity + 3) / 4 * 4;
     const int laneInts =
@@ -506,8 +507,8 @@ void ktIsland::SolveParts(ktProfile* profile, const ktSolverData& solverData, kt
     int capacity = ktMin(m_islandCount, kt_partsPerWorker * tasks->GetWorkerCount());
     Part* parts = m_allocator->AllocateArray<Part>(capacity);
     ktContactSolverPart* contactParts = m_allocator->AllocateArray<ktContactSolverPart>(capacity);
-    // The stack allocator keeps only so many blocks outstanding: each island's part, the parts'
-    // order by work and their position states share one block.
+    // The stack allocator books only so many blocks without the heap: each island's part, the
+    // parts' order by work and their position states share one block.
     const int indexBytes = (m_islandCount + capacity) * static_cast<int>(sizeof(int));
     char* block = static_cast<char*>(
         m_allocator->Allocate(indexBytes + PositionBlockSize(m_islandCount, capacity)));

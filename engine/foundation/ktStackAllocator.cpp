@@ -20,7 +20,6 @@ ktStackAllocator::ktStackAllocator()
     m_index = 0;
     m_allocation = 0;
     m_maxAllocation = 0;
-    m_entryCount = 0;
     m_spill = nullptr;
     m_spillCapacity = 0;
     m_spillIndex = 0;
@@ -36,7 +35,7 @@ ktStackAllocator::ktStackAllocator()
 
 ktStackAllocator::~ktStackAllocator()
 {
-    ktAssert(m_entryCount == 0, "every stack allocation is freed before its allocator");
+    ktAssert(m_entries.GetCount() == 0, "every stack allocation is freed before its allocator");
     if (m_spill)
     {
         ktFree(m_spill);
@@ -54,52 +53,48 @@ void ktStackAllocator::GrowSpill()
 {
     // The spill arena never holds more than is outstanding outside kept blocks, so that peak
     // always suffices; an eighth more keeps a slowly growing world from resizing it step after
-    // step without reserving much that a steady world never touches.
+    // step without reserving much that a steady world never touches. Each outstanding block may
+    // lose up to an alignment to padding.
     if (m_spill)
     {
         ktFree(m_spill);
     }
-    m_spillCapacity =
-        m_maxArenaAllocation + m_maxArenaAllocation / 8 + kt_maxStackEntries * kt_blockAlignment;
+    m_spillCapacity = m_maxArenaAllocation + m_maxArenaAllocation / 8 +
+                      m_entries.GetCapacity() * kt_blockAlignment;
     m_spill = static_cast<char*>(ktAlloc(m_spillCapacity));
     m_spillTooSmall = false;
 }
 
 void* ktStackAllocator::Allocate(int size)
 {
-    ktAssert(m_entryCount < kt_maxStackEntries, "at most 32 stack allocations are outstanding");
-    if (m_entryCount == 0 && m_spillTooSmall)
+    if (m_entries.GetCount() == 0 && m_spillTooSmall)
     {
         GrowSpill();
     }
 
-    ktStackEntry* entry = m_entries + m_entryCount;
-    entry->size = size;
-    entry->usedMalloc = false;
-    entry->usedSpill = false;
-    entry->usedKept = false;
+    ktStackEntry entry = {nullptr, size, false, false, false};
     if (ktAlignBlock(m_index) + size <= kt_stackSize)
     {
         int start = ktAlignBlock(m_index);
-        entry->data = m_data + start;
+        entry.data = m_data + start;
         m_index = start + size;
     }
     else if (ktAlignBlock(m_spillIndex) + size <= m_spillCapacity)
     {
         int start = ktAlignBlock(m_spillIndex);
-        entry->data = m_spill + start;
-        entry->usedSpill = true;
+        entry.data = m_spill + start;
+        entry.usedSpill = true;
         m_spillIndex = start + size;
     }
     else
     {
-        entry->data = static_cast<char*>(ktAlloc(size));
-        entry->usedMalloc = true;
+        entry.data = static_cast<char*>(ktAlloc(size));
+        entry.usedMalloc = true;
         m_spillTooSmall = true;
     }
 
-    Count(size);
-    return entry->data;
+    Count(entry);
+    return entry.data;
 }
 
 void* ktStackAllocator::AllocateKept(int size)
@@ -108,7 +103,6 @@ void* ktStackAllocator::AllocateKept(int size)
     {
         return Allocate(size);
     }
-    ktAssert(m_entryCount < kt_maxStackEntries, "at most 32 stack allocations are outstanding");
     ktKeptBlock* kept = m_kept + m_keptCount;
     if (kept->capacity < size)
     {
@@ -128,19 +122,13 @@ void* ktStackAllocator::AllocateKept(int size)
     ++m_keptCount;
     m_keptBytes += size;
 
-    ktStackEntry* entry = m_entries + m_entryCount;
-    entry->data = kept->data;
-    entry->size = size;
-    entry->usedMalloc = false;
-    entry->usedSpill = false;
-    entry->usedKept = true;
-    Count(size);
-    return entry->data;
+    Count({kept->data, size, false, false, true});
+    return kept->data;
 }
 
-void ktStackAllocator::Count(int size)
+void ktStackAllocator::Count(const ktStackEntry& entry)
 {
-    m_allocation += size;
+    m_allocation += entry.size;
     if (m_allocation > m_maxAllocation)
     {
         m_maxAllocation = m_allocation;
@@ -149,32 +137,30 @@ void ktStackAllocator::Count(int size)
     {
         m_maxArenaAllocation = m_allocation - m_keptBytes;
     }
-    ++m_entryCount;
+    m_entries.Push(entry);
 }
 
 void ktStackAllocator::Free(void* p)
 {
-    ktAssert(m_entryCount > 0 && p == m_entries[m_entryCount - 1].data,
-             "stack allocations are freed in reverse order of allocation");
-    ktStackEntry* entry = m_entries + m_entryCount - 1;
-    if (entry->usedKept)
+    ktStackEntry entry = m_entries.Pop();
+    ktAssert(p == entry.data, "stack allocations are freed in reverse order of allocation");
+    if (entry.usedKept)
     {
         --m_keptCount;
-        m_keptBytes -= entry->size;
+        m_keptBytes -= entry.size;
     }
-    else if (entry->usedMalloc)
+    else if (entry.usedMalloc)
     {
         ktFree(p);
     }
-    else if (entry->usedSpill)
+    else if (entry.usedSpill)
     {
         // Back to the block's aligned start; the next block starts there again.
-        m_spillIndex = static_cast<int>(entry->data - m_spill);
+        m_spillIndex = static_cast<int>(entry.data - m_spill);
     }
     else
     {
-        m_index = static_cast<int>(entry->data - m_data);
+        m_index = static_cast<int>(entry.data - m_data);
     }
-    m_allocation -= entry->size;
-    --m_entryCount;
+    m_allocation -= entry.size;
 }

@@ -1,7 +1,10 @@
 #ifndef KT_STACK_ALLOCATOR_H
 #define KT_STACK_ALLOCATOR_H
 
+#include "ktGrowableStack.h"
+
 constexpr int kt_stackSize = 100 * 1024;
+/// Outstanding allocations the entry table holds inline; more move it to the heap once.
 constexpr int kt_maxStackEntries = 32;
 constexpr int kt_maxKeptBlocks = 8;
 
@@ -27,10 +30,12 @@ struct ktKeptBlock
 /// A request the arena cannot hold goes to a second, heap-held arena, the spill arena, and only
 /// when that is too small as well to ktAlloc; the next time nothing is outstanding, the spill
 /// arena is replaced by one that holds the peak seen so far. A world whose steps outgrow 100 KiB
-/// therefore reaches a steady state without heap traffic too. Contract: at most 32 allocations are
-/// outstanding, and each Free receives the most recent outstanding pointer. Sizes are not rounded
-/// to any multiple: every block starts 16-byte aligned, so arrays of any type may follow each
-/// other.
+/// therefore reaches a steady state without heap traffic too. Contract: each Free receives the most
+/// recent outstanding pointer. Up to kt_maxStackEntries allocations outstanding are booked inline;
+/// beyond that the bookkeeping doubles onto the heap once and keeps that table, so a caller with
+/// more outstanding arrays stays correct and, from its second step on, allocation-free too. Sizes
+/// are not rounded to any multiple: every block starts 16-byte aligned, so arrays of any type may
+/// follow each other.
 class ktStackAllocator
 {
 public:
@@ -71,8 +76,8 @@ public:
 private:
     /// Replaces the spill arena by one that holds the peak; only while nothing is outstanding.
     void GrowSpill();
-    /// Books an allocation of size bytes, just made in the next entry.
-    void Count(int size);
+    /// Books an allocation of size bytes, made in `entry`, as the most recent outstanding one.
+    void Count(const ktStackEntry& entry);
 
     alignas(16) char m_data[kt_stackSize];
     int m_index;
@@ -81,8 +86,7 @@ private:
     int m_maxAllocation;
     int m_maxArenaAllocation; ///< peak of the outstanding bytes outside kept blocks
 
-    ktStackEntry m_entries[kt_maxStackEntries];
-    int m_entryCount;
+    ktGrowableStack<ktStackEntry, kt_maxStackEntries> m_entries;
 
     // The spill arena, used last-in-first-out like the inline one, with each block aligned like a
     // heap block; kept until the destructor.

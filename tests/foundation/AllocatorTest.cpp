@@ -297,6 +297,41 @@ TEST(StackAllocator, KeptBlocksBeyondTheLimitAreOrdinaryBlocks)
     EXPECT_EQ(std::set<char*>(kept.begin(), kept.end()).size(), kept.size());
 }
 
+TEST(StackAllocator, MoreOutstandingBlocksThanTheInlineTableHolds)
+{
+    // Three times the inline bookkeeping, a few of them kept, some spilling past the arena: every
+    // block keeps its own bytes, the frees unwind in order, and a second round needs no heap.
+    auto stack = std::make_unique<ktStackAllocator>();
+    const int count = 3 * kt_maxStackEntries;
+    const int size = kt_stackSize / (2 * kt_maxStackEntries) + 24;
+    auto round = [&stack, count, size]()
+    {
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < count; ++i)
+        {
+            void* p = i % 10 == 3 ? stack->AllocateKept(size) : stack->Allocate(size);
+            blocks.push_back(static_cast<unsigned char*>(p));
+            memset(p, i, size);
+        }
+        for (int i = count - 1; i >= 0; --i)
+        {
+            const unsigned char* p = blocks[i];
+            EXPECT_TRUE(p[0] == i && p[size / 2] == i && p[size - 1] == i) << "block " << i;
+            stack->Free(blocks[i]);
+        }
+        return blocks;
+    };
+
+    std::vector<unsigned char*> first = round();
+    long before = ktAllocCount;
+    std::vector<unsigned char*> second = round();
+    std::vector<unsigned char*> third = round();
+    EXPECT_EQ(ktAllocCount, before + 1); // the spill arena, sized once to the peak
+    EXPECT_EQ(third, second);
+    EXPECT_EQ(stack->GetMaxAllocation(), count * size);
+    EXPECT_EQ(std::set<unsigned char*>(first.begin(), first.end()).size(), first.size());
+}
+
 TEST(GrowableStack, SpillsToTheHeapWhenFullAndKeepsOrder)
 {
     long before = ktAllocCount;
