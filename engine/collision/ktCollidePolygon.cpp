@@ -19,7 +19,7 @@ inline float ktEdgeSeparation(const ktPolygonShape* poly1, const ktTransform& xf
 
     int index = 0;
     float minDot = kt_maxFloat;
-    for (int i = 0; i < poly2->m_count; ++i)
+    auto visit = [&](int i)
     {
         float dot = ktDot(poly2->m_vertices[i], normal1);
         if (dot < minDot)
@@ -27,6 +27,21 @@ inline float ktEdgeSeparation(const ktPolygonShape* poly1, const ktTransform& xf
             minDot = dot;
             index = i;
         }
+    };
+    // Four vertices a round (a box's count), in index order: this is the inner loop of the
+    // separating axis test, and the compiler keeps a loop of one at -O2.
+    const int count = poly2->m_count;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        visit(i);
+        visit(i + 1);
+        visit(i + 2);
+        visit(i + 3);
+    }
+    for (; i < count; ++i)
+    {
+        visit(i);
     }
 
     ktVec2 v1 = ktMul(xf1, poly1->m_vertices[edge1]);
