@@ -202,11 +202,11 @@ void ktContactManager::CollideOne(ktContact* c, Precomputed precomputed,
     if (precomputed == Precomputed::e_update &&
         result->sensor == (fixtureA->IsSensor() || fixtureB->IsSensor()))
     {
-        c->ApplyUpdate(*result, m_contactListener);
+        c->ApplyUpdate(*result, ktEventListener(m_contactListener));
     }
     else
     {
-        c->Update(m_contactListener);
+        c->Update(ktEventListener(m_contactListener));
     }
 }
 

@@ -20,6 +20,13 @@ extern ktContactListener kt_defaultListener;
 /// would save.
 constexpr int kt_minSharedContacts = 2048;
 
+/// The listener to tell a step's events: none for the default one, whose calls would do nothing
+/// but cost a virtual call (and a copy of the old manifold for PreSolve) per contact.
+inline ktContactListener* ktEventListener(ktContactListener* listener)
+{
+    return listener == &kt_defaultListener ? nullptr : listener;
+}
+
 /// Owns the broad-phase and the world's contacts: creates a contact for every new broad-phase
 /// pair that the filters allow, updates every contact once per step and destroys those whose fat
 /// boxes separated or whose pair is no longer allowed. Owned by the world.

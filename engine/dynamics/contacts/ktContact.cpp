@@ -212,10 +212,8 @@ void ktContact::ComputeUpdate(UpdateResult* result)
     }
 }
 
-void ktContact::ApplyUpdate(const UpdateResult& result, ktContactListener* listener)
+bool ktContact::StoreUpdate(const UpdateResult& result)
 {
-    ktManifold oldManifold = m_manifold;
-
     // Tangent speed and the enabled flag last one update: a PreSolve callback sets them anew.
     m_tangentSpeed = 0.0f;
     m_flags |= e_enabledFlag;
@@ -240,11 +238,23 @@ void ktContact::ApplyUpdate(const UpdateResult& result, ktContactListener* liste
     {
         m_flags &= ~e_touchingFlag;
     }
+    return wasTouching;
+}
 
+void ktContact::ApplyUpdate(const UpdateResult& result, ktContactListener* listener)
+{
     if (listener == nullptr)
     {
+        StoreUpdate(result);
         return;
     }
+
+    // Only PreSolve reads the manifold of before.
+    ktManifold oldManifold = m_manifold;
+    bool wasTouching = StoreUpdate(result);
+    bool touching = result.touching;
+    bool sensor = result.sensor;
+
     if (wasTouching == false && touching)
     {
         listener->BeginContact(this);

@@ -183,6 +183,10 @@ public:
     /// result must have been computed at the current transforms and sensor flags.
     void ApplyUpdate(const UpdateResult& result, ktContactListener* listener);
 
+    /// ApplyUpdate without the listener: stores the result and wakes the bodies when touching
+    /// changed. Returns whether the contact touched before.
+    bool StoreUpdate(const UpdateResult& result);
+
     // The contact manager, the island builder, the continuous step and the solvers work on these
     // directly. Pointers first, then the four-byte fields: the record has no padding, so that the
     // block allocator's class of its exact size holds it (a world keeps tens of thousands).
