@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -390,12 +391,26 @@ TEST(ShapeAABB, PolygonSweptBoxesAreTheBitsOfBothBoxesCombined)
     // The polygon's own swept box against the shape's generic one (ComputeAABB at both poses,
     // then Combine), bit for bit, and against the world vertices it must hold. Random hulls and
     // poses, then the values where an order of operations or of comparisons shows: signed zeros
-    // (an axis-aligned box at the origin, unrotated), infinities and NaNs.
+    // (an axis-aligned box at the origin, unrotated), infinities and NaNs. A NaN only has to be a
+    // NaN: which of two NaN operands a sum passes on depends on the order the compiler gives the
+    // (commutative) operands, which differs between optimisation levels for the same source.
     std::mt19937 rng(2027u);
     auto uniform = [&rng](float lo, float hi)
     { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     auto sameBits = [](const ktAABB& a, const ktAABB& b)
-    { return std::memcmp(&a, &b, sizeof(ktAABB)) == 0; };
+    {
+        const float fa[4] = {a.lowerBound.x, a.lowerBound.y, a.upperBound.x, a.upperBound.y};
+        const float fb[4] = {b.lowerBound.x, b.lowerBound.y, b.upperBound.x, b.upperBound.y};
+        for (int i = 0; i < 4; ++i)
+        {
+            bool bothNaN = std::isnan(fa[i]) && std::isnan(fb[i]);
+            if (!bothNaN && std::memcmp(&fa[i], &fb[i], sizeof(float)) != 0)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
 
     for (int n = 0; n < 2000; ++n)
     {
