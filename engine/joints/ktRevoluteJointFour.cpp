@@ -4,6 +4,7 @@
 
 #include "../foundation/ktSettings.h"
 #include "../foundation/ktTrig.h"
+#include "../foundation/ktTriplesx4.h"
 
 #include <emmintrin.h>
 
@@ -16,29 +17,16 @@ struct Velocities
     __m128 vx, vy, w;
 };
 
-Velocities Gather(const ktVelocity* velocities, const int index[4])
+KT_FORCE_INLINE Velocities Gather(const ktVelocity* velocities, const int index[4])
 {
-    const ktVelocity& a = velocities[index[0]];
-    const ktVelocity& b = velocities[index[1]];
-    const ktVelocity& c = velocities[index[2]];
-    const ktVelocity& d = velocities[index[3]];
-    return {_mm_setr_ps(a.v.x, b.v.x, c.v.x, d.v.x), _mm_setr_ps(a.v.y, b.v.y, c.v.y, d.v.y),
-            _mm_setr_ps(a.w, b.w, c.w, d.w)};
+    Velocities lanes;
+    ktLoadTriples(velocities, index, &lanes.vx, &lanes.vy, &lanes.w);
+    return lanes;
 }
 
-void Scatter(const Velocities& lanes, ktVelocity* velocities, const int index[4])
+KT_FORCE_INLINE void Scatter(const Velocities& lanes, ktVelocity* velocities, const int index[4])
 {
-    alignas(16) float vx[4], vy[4], w[4];
-    _mm_store_ps(vx, lanes.vx);
-    _mm_store_ps(vy, lanes.vy);
-    _mm_store_ps(w, lanes.w);
-    for (int l = 0; l < 4; ++l)
-    {
-        ktVelocity& out = velocities[index[l]];
-        out.v.x = vx[l];
-        out.v.y = vy[l];
-        out.w = w[l];
-    }
+    ktStoreTriples(lanes.vx, lanes.vy, lanes.w, velocities, index);
 }
 
 // A body's pose components in the four lanes, and the sine and cosine of its angle.
@@ -47,43 +35,46 @@ struct Poses
     __m128 cx, cy, a, s, c;
 };
 
-Poses GatherPoses(const ktPosition* positions, const int index[4])
+KT_FORCE_INLINE Poses GatherPoses(const ktPosition* positions, const int index[4])
 {
-    alignas(16) float cx[4], cy[4], a[4], s[4], c[4];
-    for (int l = 0; l < 4; ++l)
-    {
-        const ktPosition& p = positions[index[l]];
-        cx[l] = p.c.x;
-        cy[l] = p.c.y;
-        a[l] = p.a;
-    }
+    Poses lanes;
+    ktLoadTriples(positions, index, &lanes.cx, &lanes.cy, &lanes.a);
+    alignas(16) float a[4], s[4], c[4];
+    _mm_store_ps(a, lanes.a);
     ktSinCosFour(a, s, c);
-    return {_mm_load_ps(cx), _mm_load_ps(cy), _mm_load_ps(a), _mm_load_ps(s), _mm_load_ps(c)};
+    lanes.s = _mm_load_ps(s);
+    lanes.c = _mm_load_ps(c);
+    return lanes;
 }
 
-void ScatterPoses(const Poses& lanes, const bool skip[4], ktPosition* positions, const int index[4])
+KT_FORCE_INLINE void ScatterPoses(const Poses& lanes, const bool skip[4], ktPosition* positions,
+                                  const int index[4])
 {
-    alignas(16) float cx[4], cy[4], a[4];
-    _mm_store_ps(cx, lanes.cx);
-    _mm_store_ps(cy, lanes.cy);
-    _mm_store_ps(a, lanes.a);
-    for (int l = 0; l < 4; ++l)
+    // Lane by lane spelled out, as in ktStoreTriples, so that the lanes stay in registers.
+    const ktTriplesx4 t = ktByLane(lanes.cx, lanes.cy, lanes.a);
+    if (!skip[0])
     {
-        if (!skip[l])
-        {
-            ktPosition& out = positions[index[l]];
-            out.c.x = cx[l];
-            out.c.y = cy[l];
-            out.a = a[l];
-        }
+        ktStoreLane(t, 0, positions + index[0]);
+    }
+    if (!skip[1])
+    {
+        ktStoreLane(t, 1, positions + index[1]);
+    }
+    if (!skip[2])
+    {
+        ktStoreLane(t, 2, positions + index[2]);
+    }
+    if (!skip[3])
+    {
+        ktStoreLane(t, 3, positions + index[3]);
     }
 }
 
 /// The point impulse P on one body of each lane: v -= m P, a -= i cross(r, P) for body A
 /// (`toB` false), += for body B; the operations of the scalar solves, in their order.
 template <bool toB>
-inline void ApplyImpulse(__m128* x, __m128* y, __m128* a, __m128 m, __m128 i, __m128 rx, __m128 ry,
-                         __m128 px, __m128 py)
+KT_FORCE_INLINE void ApplyImpulse(__m128* x, __m128* y, __m128* a, __m128 m, __m128 i, __m128 rx,
+                                  __m128 ry, __m128 px, __m128 py)
 {
     const __m128 dx = _mm_mul_ps(m, px);
     const __m128 dy = _mm_mul_ps(m, py);
