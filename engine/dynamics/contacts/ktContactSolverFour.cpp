@@ -16,15 +16,34 @@ namespace
 
 typedef __m128 ktFloat4;
 
-ktFloat4 ktNeg(ktFloat4 a)
+// The helpers below are forced inline: at -O2 the compiler keeps some of them as calls, which pass
+// the lanes through memory and spill every register the kernels hold across them.
+
+KT_FORCE_INLINE ktFloat4 ktNeg(ktFloat4 a)
 {
     return _mm_xor_ps(a, _mm_set1_ps(-0.0f));
 }
 
 // mask ? a : b, bit for bit.
-ktFloat4 ktSelect(ktFloat4 mask, ktFloat4 a, ktFloat4 b)
+KT_FORCE_INLINE ktFloat4 ktSelect(ktFloat4 mask, ktFloat4 a, ktFloat4 b)
 {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// Four consecutive floats (or ints) at byte `offset` of four records, transposed: rows[k][l] is
+// field k of record l. The shuffles move bits, so the block holds the records' values exactly.
+KT_FORCE_INLINE void ktTransposeFields(const void* const records[4], size_t offset,
+                                       ktFloat4 rows[4])
+{
+    rows[0] =
+        _mm_loadu_ps(reinterpret_cast<const float*>(static_cast<const char*>(records[0]) + offset));
+    rows[1] =
+        _mm_loadu_ps(reinterpret_cast<const float*>(static_cast<const char*>(records[1]) + offset));
+    rows[2] =
+        _mm_loadu_ps(reinterpret_cast<const float*>(static_cast<const char*>(records[2]) + offset));
+    rows[3] =
+        _mm_loadu_ps(reinterpret_cast<const float*>(static_cast<const char*>(records[3]) + offset));
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
 }
 
 struct ktVec2x4
@@ -112,17 +131,17 @@ KT_FORCE_INLINE void ktStoreBodies(const ktBodyx4& b, ktVelocity* velocities, co
 
 // The lane-wise forms of ktCross(float, ktVec2), ktCross(ktVec2, ktVec2) and
 // ktRelativeVelocity, with the scalar forms' operations in their order.
-ktVec2x4 ktCross(ktFloat4 s, const ktVec2x4& a)
+KT_FORCE_INLINE ktVec2x4 ktCross(ktFloat4 s, const ktVec2x4& a)
 {
     return {_mm_mul_ps(ktNeg(s), a.y), _mm_mul_ps(s, a.x)};
 }
 
-ktFloat4 ktCross(const ktVec2x4& a, const ktVec2x4& b)
+KT_FORCE_INLINE ktFloat4 ktCross(const ktVec2x4& a, const ktVec2x4& b)
 {
     return _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x));
 }
 
-ktVec2x4 ktRelativeVelocity(const ktBodyx4& A, const ktVec2x4& rA, const ktBodyx4& B,
+KT_FORCE_INLINE ktVec2x4 ktRelativeVelocity(const ktBodyx4& A, const ktVec2x4& rA, const ktBodyx4& B,
                             const ktVec2x4& rB)
 {
     ktVec2x4 cB = ktCross(B.w, rB);
@@ -131,12 +150,12 @@ ktVec2x4 ktRelativeVelocity(const ktBodyx4& A, const ktVec2x4& rA, const ktBodyx
             _mm_sub_ps(_mm_sub_ps(_mm_add_ps(B.v.y, cB.y), A.v.y), cA.y)};
 }
 
-ktFloat4 ktDot(const ktVec2x4& a, const ktVec2x4& b)
+KT_FORCE_INLINE ktFloat4 ktDot(const ktVec2x4& a, const ktVec2x4& b)
 {
     return _mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y));
 }
 
-ktVec2x4 ktScale(ktFloat4 s, const ktVec2x4& a)
+KT_FORCE_INLINE ktVec2x4 ktScale(ktFloat4 s, const ktVec2x4& a)
 {
     return {_mm_mul_ps(s, a.x), _mm_mul_ps(s, a.y)};
 }
@@ -168,7 +187,7 @@ struct ktPointx4
     ktFloat4 normalImpulse, tangentImpulse, normalMass, tangentMass, velocityBias;
 };
 
-ktPointx4 ktLoadPoint(const ktVelocityBlock::Point& b)
+KT_FORCE_INLINE ktPointx4 ktLoadPoint(const ktVelocityBlock::Point& b)
 {
     ktPointx4 p;
     p.rA.x = _mm_load_ps(b.rAx);
@@ -183,7 +202,7 @@ ktPointx4 ktLoadPoint(const ktVelocityBlock::Point& b)
     return p;
 }
 
-void ktStoreImpulses(const ktPointx4& p, ktVelocityBlock::Point* b)
+KT_FORCE_INLINE void ktStoreImpulses(const ktPointx4& p, ktVelocityBlock::Point* b)
 {
     _mm_store_ps(b->normalImpulse, p.normalImpulse);
     _mm_store_ps(b->tangentImpulse, p.tangentImpulse);
@@ -304,55 +323,98 @@ KT_FORCE_INLINE void ktSolveNormalOne(const ktMassesx4& m, const ktVec2x4& norma
 
 // ---------------------------------------------------------------------------------- the iteration
 
+namespace
+{
+// Fields the pack moves four at a time: each run starts at the first field named.
+typedef ktContactVelocityConstraint ktVC;
+typedef ktVelocityConstraintPoint ktVCP;
+static_assert(offsetof(ktVCP, rA) + 8 == offsetof(ktVCP, rB) &&
+                  offsetof(ktVCP, normalImpulse) == offsetof(ktVCP, rB) + 8 &&
+                  offsetof(ktVCP, tangentImpulse) == offsetof(ktVCP, normalImpulse) + 4 &&
+                  offsetof(ktVCP, normalMass) == offsetof(ktVCP, tangentImpulse) + 4 &&
+                  offsetof(ktVCP, tangentMass) == offsetof(ktVCP, normalMass) + 4,
+              "a point's anchors, then its impulses and masses, four floats each");
+static_assert(offsetof(ktVC, normalMass) == offsetof(ktVC, normal) + 8 &&
+                  offsetof(ktVC, K) == offsetof(ktVC, normalMass) + 16 &&
+                  offsetof(ktVC, indexA) == offsetof(ktVC, K) + 16 &&
+                  offsetof(ktVC, indexB) == offsetof(ktVC, indexA) + 4 &&
+                  offsetof(ktVC, invMassA) == offsetof(ktVC, indexB) + 4 &&
+                  offsetof(ktVC, invMassB) == offsetof(ktVC, invMassA) + 4 &&
+                  offsetof(ktVC, invIA) == offsetof(ktVC, invMassB) + 4 &&
+                  offsetof(ktVC, invIB) == offsetof(ktVC, invIA) + 4 &&
+                  offsetof(ktVC, friction) == offsetof(ktVC, invIB) + 4 &&
+                  offsetof(ktVC, tangentSpeed) == offsetof(ktVC, friction) + 8 &&
+                  offsetof(ktVC, pointCount) == offsetof(ktVC, tangentSpeed) + 4,
+              "the normal, the block matrices, the slots, the masses and the friction in runs");
+
+// What a padding lane packs: zeros, so that it computes finite values, which are never stored.
+const ktContactVelocityConstraint kt_paddingConstraint = {};
+} // namespace
+
 void ktPackVelocityFour(ktContactVelocityConstraint* const c[4], int laneCount,
                         ktVelocityBlock* block)
 {
     // The room may have held position blocks.
     block = new (block) ktVelocityBlock;
-    block->laneCount = laneCount;
-    block->pointCount = c[0]->pointCount;
+    const void* records[4];
     for (int l = 0; l < 4; ++l)
     {
-        // A padding lane: lane 0's bodies, and zeros everywhere else, so that it computes finite
-        // values, which are never stored.
-        bool real = l < laneCount;
-        const ktContactVelocityConstraint& k = *c[real ? l : 0];
-        float f = real ? 1.0f : 0.0f;
-        block->indexA[l] = k.indexA;
-        block->indexB[l] = k.indexB;
-        block->invMassA[l] = f * k.invMassA;
-        block->invIA[l] = f * k.invIA;
-        block->invMassB[l] = f * k.invMassB;
-        block->invIB[l] = f * k.invIB;
-        block->normalX[l] = f * k.normal.x;
-        block->normalY[l] = f * k.normal.y;
-        block->friction[l] = f * k.friction;
-        block->tangentSpeed[l] = f * k.tangentSpeed;
-        for (int j = 0; j < block->pointCount; ++j)
+        records[l] = l < laneCount ? c[l] : &kt_paddingConstraint;
+    }
+    const int pointCount = c[0]->pointCount;
+    block->laneCount = laneCount;
+    block->pointCount = pointCount;
+
+    ktFloat4 rows[4];
+    ktTransposeFields(records, offsetof(ktVC, invMassA), rows);
+    _mm_store_ps(block->invMassA, rows[0]);
+    _mm_store_ps(block->invMassB, rows[1]);
+    _mm_store_ps(block->invIA, rows[2]);
+    _mm_store_ps(block->invIB, rows[3]);
+    ktTransposeFields(records, offsetof(ktVC, friction), rows);
+    _mm_store_ps(block->friction, rows[0]);
+    _mm_store_ps(block->tangentSpeed, rows[2]);
+    for (int j = 0; j < pointCount; ++j)
+    {
+        const size_t point = offsetof(ktVC, points) + j * sizeof(ktVCP);
+        ktVelocityBlock::Point& p = block->points[j];
+        ktTransposeFields(records, point + offsetof(ktVCP, rA), rows);
+        _mm_store_ps(p.rAx, rows[0]);
+        _mm_store_ps(p.rAy, rows[1]);
+        _mm_store_ps(p.rBx, rows[2]);
+        _mm_store_ps(p.rBy, rows[3]);
+        ktTransposeFields(records, point + offsetof(ktVCP, normalImpulse), rows);
+        _mm_store_ps(p.normalImpulse, rows[0]);
+        _mm_store_ps(p.tangentImpulse, rows[1]);
+        _mm_store_ps(p.normalMass, rows[2]);
+        _mm_store_ps(p.tangentMass, rows[3]);
+        for (int l = 0; l < 4; ++l)
         {
-            const ktVelocityConstraintPoint& q = k.points[j];
-            ktVelocityBlock::Point& p = block->points[j];
-            p.rAx[l] = f * q.rA.x;
-            p.rAy[l] = f * q.rA.y;
-            p.rBx[l] = f * q.rB.x;
-            p.rBy[l] = f * q.rB.y;
-            p.normalImpulse[l] = f * q.normalImpulse;
-            p.tangentImpulse[l] = f * q.tangentImpulse;
-            p.normalMass[l] = f * q.normalMass;
-            p.tangentMass[l] = f * q.tangentMass;
-            p.velocityBias[l] = f * q.velocityBias;
+            p.velocityBias[l] = static_cast<const ktVC*>(records[l])->points[j].velocityBias;
         }
-        if (block->pointCount == 2)
-        {
-            block->k11[l] = f * k.K.col1.x;
-            block->k12[l] = f * k.K.col1.y;
-            block->k21[l] = f * k.K.col2.x;
-            block->k22[l] = f * k.K.col2.y;
-            block->n11[l] = f * k.normalMass.col1.x;
-            block->n12[l] = f * k.normalMass.col1.y;
-            block->n21[l] = f * k.normalMass.col2.x;
-            block->n22[l] = f * k.normalMass.col2.y;
-        }
+    }
+    ktTransposeFields(records, offsetof(ktVC, normal), rows);
+    _mm_store_ps(block->normalX, rows[0]);
+    _mm_store_ps(block->normalY, rows[1]);
+    if (pointCount == 2)
+    {
+        // A one-point block ends before the matrices (see ktVelocityBlockSize).
+        _mm_store_ps(block->n11, rows[2]);
+        _mm_store_ps(block->n12, rows[3]);
+        ktTransposeFields(records, offsetof(ktVC, normalMass) + 8, rows);
+        _mm_store_ps(block->n21, rows[0]);
+        _mm_store_ps(block->n22, rows[1]);
+        _mm_store_ps(block->k11, rows[2]);
+        _mm_store_ps(block->k12, rows[3]);
+        ktTransposeFields(records, offsetof(ktVC, K) + 8, rows);
+        _mm_store_ps(block->k21, rows[0]);
+        _mm_store_ps(block->k22, rows[1]);
+    }
+    // Padding lanes work on lane 0's bodies.
+    for (int l = 0; l < 4; ++l)
+    {
+        block->indexA[l] = c[l < laneCount ? l : 0]->indexA;
+        block->indexB[l] = c[l < laneCount ? l : 0]->indexB;
     }
 }
 
@@ -446,7 +508,7 @@ KT_FORCE_INLINE ktPosex4 ktLoadPose(const ktPosition* positions, const int index
 }
 
 // The lanes' rotations through the solver's cache, which computes each as ktRotation::Set does.
-void ktRotate(ktBodyRotation* rotations, const int index[4], ktPosex4* pose)
+KT_FORCE_INLINE void ktRotate(ktBodyRotation* rotations, const int index[4], ktPosex4* pose)
 {
     alignas(16) float a[4], s[4], c[4];
     _mm_store_ps(a, pose->a);
@@ -462,13 +524,13 @@ void ktRotate(ktBodyRotation* rotations, const int index[4], ktPosex4* pose)
 
 // ktMul(q, v) and ktMul(xf, v) with xf.p = c - ktMul(q, localCenter), as the scalar pass builds
 // the transform.
-ktVec2x4 ktRotateVector(const ktPosex4& pose, const ktVec2x4& v)
+KT_FORCE_INLINE ktVec2x4 ktRotateVector(const ktPosex4& pose, const ktVec2x4& v)
 {
     return {_mm_sub_ps(_mm_mul_ps(pose.qc, v.x), _mm_mul_ps(pose.qs, v.y)),
             _mm_add_ps(_mm_mul_ps(pose.qs, v.x), _mm_mul_ps(pose.qc, v.y))};
 }
 
-ktVec2x4 ktTransformPoint(const ktPosex4& pose, const ktVec2x4& localCenter, const ktVec2x4& v)
+KT_FORCE_INLINE ktVec2x4 ktTransformPoint(const ktPosex4& pose, const ktVec2x4& localCenter, const ktVec2x4& v)
 {
     ktVec2x4 offset = ktRotateVector(pose, localCenter);
     ktVec2x4 p = {_mm_sub_ps(pose.c.x, offset.x), _mm_sub_ps(pose.c.y, offset.y)};
@@ -481,7 +543,7 @@ ktVec2x4 ktTransformPoint(const ktPosex4& pose, const ktVec2x4& localCenter, con
 // finite, whatever its rotation: every product with them is a zero, and c - zero + zero is c + 0 (c
 // itself, or +0 for either zero) for any finite rotation, which a finite angle has. Circles centred
 // on their body's centre of mass are such: their position pass then needs no sine or cosine.
-bool ktZeroBits(const ktVec2x4& localCenter, const ktVec2x4& v)
+KT_FORCE_INLINE bool ktZeroBits(const ktVec2x4& localCenter, const ktVec2x4& v)
 {
     __m128i bits =
         _mm_or_si128(_mm_or_si128(_mm_castps_si128(localCenter.x), _mm_castps_si128(localCenter.y)),
@@ -491,7 +553,7 @@ bool ktZeroBits(const ktVec2x4& localCenter, const ktVec2x4& v)
 }
 
 // Whether the angle is finite in every lane.
-bool ktFinite(ktFloat4 angle)
+KT_FORCE_INLINE bool ktFinite(ktFloat4 angle)
 {
     const __m128i exponent = _mm_set1_epi32(0x7f800000);
     __m128i infinite = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(angle), exponent), exponent);
@@ -499,13 +561,13 @@ bool ktFinite(ktFloat4 angle)
 }
 
 // The centre of mass as ktTransformPoint gives it for a turn-free point (see ktZeroBits).
-ktVec2x4 ktCentre(const ktPosex4& pose)
+KT_FORCE_INLINE ktVec2x4 ktCentre(const ktPosex4& pose)
 {
     return {_mm_add_ps(pose.c.x, _mm_setzero_ps()), _mm_add_ps(pose.c.y, _mm_setzero_ps())};
 }
 
 // ktVec2::Normalize: a vector shorter than kt_epsilon (not NaN) is left as it is.
-ktVec2x4 ktNormalize(const ktVec2x4& v)
+KT_FORCE_INLINE ktVec2x4 ktNormalize(const ktVec2x4& v)
 {
     ktFloat4 length = _mm_sqrt_ps(ktDot(v, v));
     ktFloat4 scaled = _mm_cmpnlt_ps(length, _mm_set1_ps(kt_epsilon));
