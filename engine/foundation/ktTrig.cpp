@@ -274,6 +274,26 @@ KT_FORCE_INLINE TwoLanes SinCosTwo(__m128d x)
     return {_mm_cvtpd_ps(signedSine), _mm_cvtpd_ps(cosine), _mm_castpd_si128(shifted)};
 }
 
+/// SinCosTwo for angles of magnitude at most pi/4, where the quadrant count is 0 and the reduction
+/// leaves r = x (x - 0 * k is x, also for x = -0): the same polynomials of the same r, without the
+/// reduction and the quadrant's swap and signs, which change nothing there.
+KT_FORCE_INLINE void SinCosTwoSmall(__m128d r, __m128* sine, __m128* cosine)
+{
+    const __m128d z = _mm_mul_pd(r, r);
+    const __m128d zz = _mm_mul_pd(z, z);
+    const __m128d sp =
+        _mm_add_pd(_mm_add_pd(Splat(k_sin0), _mm_mul_pd(Splat(k_sin1), z)),
+                   _mm_mul_pd(zz, _mm_add_pd(Splat(k_sin2), _mm_mul_pd(Splat(k_sin3), z))));
+    const __m128d signBit = Splat(-0.0);
+    const __m128d s = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), sp));
+    const __m128d signedSine = _mm_or_pd(_mm_andnot_pd(signBit, s), _mm_and_pd(signBit, r));
+    const __m128d cp =
+        _mm_add_pd(_mm_add_pd(Splat(k_cos0), _mm_mul_pd(Splat(k_cos1), z)),
+                   _mm_mul_pd(zz, _mm_add_pd(Splat(k_cos2), _mm_mul_pd(Splat(k_cos3), z))));
+    *sine = _mm_cvtpd_ps(signedSine);
+    *cosine = _mm_cvtpd_ps(_mm_add_pd(Splat(1.0), _mm_mul_pd(z, cp)));
+}
+
 } // namespace
 #endif
 
@@ -282,6 +302,17 @@ void ktSinCosFour(const float angle[4], float sine[4], float cosine[4])
 #if defined(__SSE2__)
     const __m128 a = _mm_loadu_ps(angle);
     const __m128i magnitude = _mm_and_si128(_mm_castps_si128(a), _mm_set1_epi32(0x7fffffff));
+    // Every angle within pi/4 (bodies near their starting orientation, the common case): no
+    // reduction.
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x3f490fdb))) == 0)
+    {
+        __m128 lowSine, lowCosine, highSine, highCosine;
+        SinCosTwoSmall(_mm_cvtps_pd(a), &lowSine, &lowCosine);
+        SinCosTwoSmall(_mm_cvtps_pd(_mm_movehl_ps(a, a)), &highSine, &highCosine);
+        _mm_storeu_ps(sine, _mm_movelh_ps(lowSine, highSine));
+        _mm_storeu_ps(cosine, _mm_movelh_ps(lowCosine, highCosine));
+        return;
+    }
     // A magnitude of 2^27 or more, or no number, takes the scalar paths.
     if (_mm_movemask_epi8(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x4cffffff))) == 0)
     {

@@ -2,6 +2,7 @@
 #include "ktContactSolverFour.h"
 
 #include "../../foundation/ktSettings.h"
+#include "../../foundation/ktTrig.h"
 
 #include <new>
 
@@ -507,16 +508,35 @@ KT_FORCE_INLINE ktPosex4 ktLoadPose(const ktPosition* positions, const int index
     return pose;
 }
 
-// The lanes' rotations through the solver's cache, which computes each as ktRotation::Set does.
+// The lanes' rotations through the solver's cache. In a position pass nearly every lookup misses
+// (the previous point or constraint turned the body), so on any miss all four are computed at
+// once by ktSinCosFour, which gives ktRotation::Set's bits, and all four entries are written: a
+// hit's entry gets the value it held, and lanes on one body (a shared static body, a padding lane)
+// write the same angle's rotation.
 KT_FORCE_INLINE void ktRotate(ktBodyRotation* rotations, const int index[4], ktPosex4* pose)
 {
+    ktBodyRotation* entry[4] = {rotations + index[0], rotations + index[1], rotations + index[2],
+                                rotations + index[3]};
+    const __m128i bits = _mm_castps_si128(pose->a);
+    const __m128i cached = _mm_setr_epi32(
+        static_cast<int>(entry[0]->angleBits), static_cast<int>(entry[1]->angleBits),
+        static_cast<int>(entry[2]->angleBits), static_cast<int>(entry[3]->angleBits));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bits, cached))) == 0xf)
+    {
+        pose->qs = _mm_setr_ps(entry[0]->q.s, entry[1]->q.s, entry[2]->q.s, entry[3]->q.s);
+        pose->qc = _mm_setr_ps(entry[0]->q.c, entry[1]->q.c, entry[2]->q.c, entry[3]->q.c);
+        return;
+    }
     alignas(16) float a[4], s[4], c[4];
+    alignas(16) uint32_t angleBits[4];
     _mm_store_ps(a, pose->a);
+    _mm_store_si128(reinterpret_cast<__m128i*>(angleBits), bits);
+    ktSinCosFour(a, s, c);
     for (int l = 0; l < 4; ++l)
     {
-        const ktRotation& q = ktCachedRotation(rotations, index[l], a[l]);
-        s[l] = q.s;
-        c[l] = q.c;
+        entry[l]->angleBits = angleBits[l];
+        entry[l]->q.s = s[l];
+        entry[l]->q.c = c[l];
     }
     pose->qs = _mm_load_ps(s);
     pose->qc = _mm_load_ps(c);
