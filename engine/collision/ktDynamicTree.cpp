@@ -166,7 +166,7 @@ int MaxHeight(const ktTreeNode& a, const ktTreeNode& b)
 
 // Cost of descending into `child` with the leaf box: a leaf would get a new parent of the union's
 // size; an internal node grows by the union minus its own perimeter.
-float DescentCost(const ktTreeNode& child, const ktAABB& leafAABB)
+KT_FORCE_INLINE float DescentCost(const ktTreeNode& child, const ktAABB& leafAABB)
 {
     ktAABB aabb;
     aabb.Combine(leafAABB, child.aabb);
@@ -273,6 +273,35 @@ int ktDynamicTree::DetachLeaf(int leaf)
     return grandParent;
 }
 
+// Height and box of an internal node from its children. Inlined: the walks to the root call it
+// for every node they pass.
+KT_FORCE_INLINE void ktDynamicTree::FitNode(int index)
+{
+    ktTreeNode* node = m_nodes + index;
+    const ktTreeNode& child1 = m_nodes[node->child1];
+    const ktTreeNode& child2 = m_nodes[node->child2];
+    node->height = 1 + MaxHeight(child1, child2);
+    node->aabb.Combine(child1.aabb, child2.aabb);
+}
+
+// A single rotation that lifts the taller child of A when the children's heights differ by more
+// than one (Rotate); returns the subtree's new root. Inlined into the walks to the root, which
+// call it for every node they pass and seldom rotate.
+KT_FORCE_INLINE int ktDynamicTree::Balance(int iA)
+{
+    const ktTreeNode& A = m_nodes[iA];
+    if (A.IsLeaf() || A.height < 2)
+    {
+        return iA;
+    }
+    int balance = m_nodes[A.child2].height - m_nodes[A.child1].height;
+    if (balance > 1 || balance < -1)
+    {
+        return Rotate(iA, balance > 1);
+    }
+    return iA;
+}
+
 // Walks from `index` to the root, balancing each node and then refitting its height and box.
 // From `settled` on (a node the change has not written yet, or null for none), a node that keeps
 // its place, height and box ends the walk: every node higher up is a function of the same
@@ -298,16 +327,6 @@ void ktDynamicTree::Refit(int index, int settled)
         }
         index = node.parent;
     }
-}
-
-// Height and box of an internal node from its children.
-void ktDynamicTree::FitNode(int index)
-{
-    ktTreeNode* node = m_nodes + index;
-    const ktTreeNode& child1 = m_nodes[node->child1];
-    const ktTreeNode& child2 = m_nodes[node->child2];
-    node->height = 1 + MaxHeight(child1, child2);
-    node->aabb.Combine(child1.aabb, child2.aabb);
 }
 
 // Recomputes the boxes from `index` up, without touching the structure, and stops at the first
@@ -347,35 +366,14 @@ void ktDynamicTree::Reparent(int oldChild, int newChild, int parent)
 
 // --------------------------------------------------------------------------------------- balancing
 
-// A single rotation that lifts the taller child of A when the children's heights differ by more
-// than one. The lifted node U takes A's place and adopts A as its first child; of U's children the
-// taller stays with U and the shorter takes U's old slot under A. Returns the subtree's new root.
-int ktDynamicTree::Balance(int iA)
+// The rotation of Balance, lifting child2 of A or child1. The lifted node U takes A's place and
+// adopts A as its first child; of U's children the taller stays with U and the shorter takes U's
+// old slot under A. Returns the subtree's new root.
+int ktDynamicTree::Rotate(int iA, bool liftChild2)
 {
     ktTreeNode* A = m_nodes + iA;
-    if (A->IsLeaf() || A->height < 2)
-    {
-        return iA;
-    }
-
     int iB = A->child1;
     int iC = A->child2;
-    int balance = m_nodes[iC].height - m_nodes[iB].height;
-
-    bool liftChild2;
-    if (balance > 1)
-    {
-        liftChild2 = true;
-    }
-    else if (balance < -1)
-    {
-        liftChild2 = false;
-    }
-    else
-    {
-        return iA;
-    }
-
     int iUp = liftChild2 ? iC : iB;
     int iKeep = liftChild2 ? iB : iC;
     ktTreeNode* up = m_nodes + iUp;

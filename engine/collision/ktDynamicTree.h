@@ -130,6 +130,7 @@ private:
     void RefitBoxes(int index);
 
     int Balance(int iA);
+    int Rotate(int iA, bool liftChild2);
     void Reparent(int oldChild, int newChild, int parent);
 
     int ComputeHeight(int nodeId) const;

@@ -236,6 +236,25 @@ struct MovingBoxes
     std::vector<ktAABB> boxes; // exact boxes by proxy id
     std::vector<int> live;
 };
+
+// A query's reports: each leaf once, and exactly the live leaves other than `self` (kt_nullNode for
+// none) whose fat boxes overlap `box`, by brute force.
+void ExpectOverlapsOnce(const MovingBoxes& world, const std::vector<int>& reported,
+                        const ktAABB& box, int self)
+{
+    std::set<int> got(reported.begin(), reported.end());
+    ASSERT_EQ(got.size(), reported.size()) << "a leaf was reported twice";
+
+    std::set<int> expected;
+    for (int id : world.live)
+    {
+        if (id != self && Overlap(world.tree.GetFatAABB(id), box))
+        {
+            expected.insert(id);
+        }
+    }
+    ASSERT_EQ(got, expected);
+}
 } // namespace
 
 TEST(DynamicTree, EmptyAndSingleProxyMetrics)
@@ -374,18 +393,7 @@ TEST(DynamicTree, RandomMovingBoxesMatchBruteForce)
             query.upperBound += ktVec2(world.Uniform(0, 10), world.Uniform(0, 10));
             CollectQuery collect;
             world.tree.Query(&collect, query);
-            std::set<int> got(collect.ids.begin(), collect.ids.end());
-            ASSERT_EQ(got.size(), collect.ids.size()) << "a leaf was reported twice";
-
-            std::set<int> expected;
-            for (int id : world.live)
-            {
-                if (Overlap(world.tree.GetFatAABB(id), query))
-                {
-                    expected.insert(id);
-                }
-            }
-            ASSERT_EQ(got, expected);
+            ASSERT_NO_FATAL_FAILURE(ExpectOverlapsOnce(world, collect.ids, query, kt_nullNode));
         }
 
         // Ray casts: without clipping every fat box on the segment is offered; with clipping to
@@ -501,24 +509,15 @@ TEST(DynamicTree, LeafQueriesReportEveryOtherOverlappingLeafOnce)
             CheckTree(world.tree, world.LiveSet());
             for (int id : world.live)
             {
+                SCOPED_TRACE(id);
                 CollectQuery collect;
                 world.tree.QueryLeaf(&collect, id);
-                std::set<int> got(collect.ids.begin(), collect.ids.end());
-                ASSERT_EQ(got.size(), collect.ids.size()) << "a leaf was reported twice";
-
-                std::set<int> expected;
-                for (int other : world.live)
-                {
-                    if (other != id &&
-                        Overlap(world.tree.GetFatAABB(other), world.tree.GetFatAABB(id)))
-                    {
-                        expected.insert(other);
-                    }
-                }
-                ASSERT_EQ(got, expected) << id;
+                ASSERT_NO_FATAL_FAILURE(
+                    ExpectOverlapsOnce(world, collect.ids, world.tree.GetFatAABB(id), id));
                 if (id == a)
                 {
-                    ASSERT_TRUE(got.count(b));
+                    ASSERT_NE(std::find(collect.ids.begin(), collect.ids.end(), b),
+                              collect.ids.end());
                 }
             }
         }
