@@ -137,20 +137,6 @@ void ktJoint::Dump()
 
 // ---------------------------------------------------------------------------- solver helpers
 
-void ktJoint::CaptureBody(const ktBody* body, int* index, ktVec2* localCenter, float* invMass,
-                          float* invI)
-{
-    *index = body->m_islandIndex;
-    *localCenter = body->m_sweep.localCenter;
-    *invMass = body->m_invMass;
-    *invI = body->m_invI;
-}
-
-const ktRotation& ktJoint::StartRotation(const ktBody* body)
-{
-    return body->m_xf.q;
-}
-
 void ktJoint::WakeBodies()
 {
     m_bodyA->SetAwake(true);

@@ -6,11 +6,11 @@
 #ifndef KT_JOINT_H
 #define KT_JOINT_H
 
+#include "../dynamics/ktBody.h"
 #include "../dynamics/ktTimeStep.h"
 #include "../foundation/ktMath.h"
 #include "ktJointBodies.h"
 
-class ktBody;
 class ktJoint;
 class ktBlockAllocator;
 
@@ -155,15 +155,22 @@ protected:
     explicit ktJoint(const ktJointDef* def);
 
     /// Copies what the solver needs of one body for this step: its island index, local centre of
-    /// mass, inverse mass and inverse rotational inertia.
+    /// mass, inverse mass and inverse rotational inertia. Inline, as StartRotation: every joint's
+    /// set-up calls both for each body.
     static void CaptureBody(const ktBody* body, int* index, ktVec2* localCenter, float* invMass,
-                            float* invI);
+                            float* invI)
+    {
+        *index = body->m_islandIndex;
+        *localCenter = body->m_sweep.localCenter;
+        *invMass = body->m_invMass;
+        *invI = body->m_invI;
+    }
 
     /// The rotation of a body's angle in the step's position array, for InitVelocityConstraints
     /// only: there that angle is still the body's own, whose sine and cosine the body's transform
     /// already holds (every write of a body's angle recomputes the transform), so they are not
     /// computed again: the same bits, one sine and cosine fewer per body of every joint.
-    static const ktRotation& StartRotation(const ktBody* body);
+    static const ktRotation& StartRotation(const ktBody* body) { return body->m_xf.q; }
 
     /// Bodies A and B at island indices indexA and indexB as a solver call starts: the captured
     /// inverse masses and inertias with copies of their positions and velocities.
