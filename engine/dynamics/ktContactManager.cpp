@@ -69,15 +69,6 @@ void ktLinkEdge(ktContactEdge* edge, ktContact* contact, ktBody* body, ktBody* o
     body->m_contactList = edge;
 }
 
-// Whether the continuous pass must look at a pair: a body that is static or kinematic (a moving
-// body may tunnel into it) or a bullet (it tunnels into anything). Two ordinary dynamic bodies are
-// left to the discrete solver.
-bool ktCanTunnel(const ktBody* bodyA, const ktBody* bodyB)
-{
-    return bodyA->IsBullet() || bodyA->GetType() != kt_dynamicBody || bodyB->IsBullet() ||
-           bodyB->GetType() != kt_dynamicBody;
-}
-
 // Whether the contact is between two circles.
 bool ktIsCirclePair(const ktContact* c)
 {
@@ -118,17 +109,18 @@ void ktContactManager::Destroy(ktContact* c)
 
     if (c->m_flags & ktContact::e_toiCandidateFlag)
     {
-        if (c->m_toiPrev)
+        ktContactTOI& toi = c->TOI();
+        if (toi.prev)
         {
-            c->m_toiPrev->m_toiNext = c->m_toiNext;
+            toi.prev->TOI().next = toi.next;
         }
-        if (c->m_toiNext)
+        if (toi.next)
         {
-            c->m_toiNext->m_toiPrev = c->m_toiPrev;
+            toi.next->TOI().prev = toi.prev;
         }
         if (c == m_toiList)
         {
-            m_toiList = c->m_toiNext;
+            m_toiList = toi.next;
         }
     }
 
@@ -385,13 +377,14 @@ void ktContactManager::Insert(ktContact* c)
     m_contactList = c;
 
     // Both lists grow at the head, so the candidate list keeps the world list's order.
-    if (ktCanTunnel(bodyA, bodyB))
+    if (c->m_flags & ktContact::e_toiCandidateFlag)
     {
-        c->m_flags |= ktContact::e_toiCandidateFlag;
-        c->m_toiNext = m_toiList;
+        ktContactTOI& toi = c->TOI();
+        toi.prev = nullptr;
+        toi.next = m_toiList;
         if (m_toiList != nullptr)
         {
-            m_toiList->m_toiPrev = c;
+            m_toiList->TOI().prev = c;
         }
         m_toiList = c;
     }

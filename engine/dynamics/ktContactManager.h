@@ -45,7 +45,7 @@ public:
     void FindNewContacts(ktTaskSystem* tasks);
 
     /// Links a new contact at the head of the world's list, of the continuous pass's candidates
-    /// (flagging it) when a body that can tunnel takes part, and of both bodies' contact lists.
+    /// when it is one (e_toiCandidateFlag, set at its creation), and of both bodies' contact lists.
     /// Wakes nothing and calls no listener.
     void Insert(ktContact* contact);
 
@@ -68,9 +68,8 @@ public:
     int m_circlePairCount;     ///< those between two circles, the narrow phase's cheapest kind
 
     /// The contacts that can tunnel (a static, kinematic or bullet body takes part), in world list
-    /// order, linked through m_toiPrev/m_toiNext. A contact's bodies keep their types and bullet
-    /// flags for its whole life (a type change destroys the body's contacts), so membership is
-    /// decided once, at creation; the continuous pass walks only this list.
+    /// order, linked through their continuous-pass state (ktContact::TOI). Membership is decided
+    /// once, at creation (ktContact::CanTunnel); the continuous pass walks only this list.
     ktContact* m_toiList;
     ktContactFilter* m_contactFilter;     ///< pair filter, not owned; null lets every pair through
     ktContactListener* m_contactListener; ///< event receiver, not owned; may be null

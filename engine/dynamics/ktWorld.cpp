@@ -430,8 +430,11 @@ namespace
 void ktResetTOIState(ktContact* c)
 {
     c->m_flags &= ~(ktContact::e_toiFlag | ktContact::e_toiAheadFlag | ktContact::e_islandFlag);
-    c->m_toiCount = 0;
-    c->m_toi = 1.0f;
+    if (c->m_flags & ktContact::e_toiCandidateFlag)
+    {
+        c->TOI().count = 0;
+        c->TOI().toi = 1.0f;
+    }
 }
 
 // What a parallel solve's parts do next with their moving bodies (see ktPartFinish).
@@ -911,8 +914,8 @@ void ktComputeTOIAhead(ktBody* body)
         {
             continue;
         }
-        c->m_toi = ktImpactTime(c, c->GetFixtureA()->GetBody()->m_sweep,
-                                c->GetFixtureB()->GetBody()->m_sweep, 0.0f);
+        c->TOI().toi = ktImpactTime(c, c->GetFixtureA()->GetBody()->m_sweep,
+                                    c->GetFixtureB()->GetBody()->m_sweep, 0.0f);
         c->m_flags |= ktContact::e_toiAheadFlag;
     }
 }
@@ -957,8 +960,9 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
         // Only the pairs that can tunnel: every other contact would be skipped below with no
         // effect, and the candidate list keeps the world list's order, so ties (the first
         // contact wins) and the order of the sweep advances are those of the full list.
-        for (ktContact* c = m_contactManager.m_toiList; c; c = c->m_toiNext)
+        for (ktContact* c = m_contactManager.m_toiList; c; c = c->TOI().next)
         {
+            ktContactTOI& toi = c->TOI();
             // A time the solve computed ahead holds for the first round only (ktComputeTOIAhead),
             // which visits every candidate.
             bool ahead = (c->m_flags & ktContact::e_toiAheadFlag) != 0;
@@ -970,7 +974,7 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
             }
 
             // Bounds the work a single contact can cause in one step.
-            if (c->m_toiCount > kt_maxSubSteps)
+            if (toi.count > kt_maxSubSteps)
             {
                 continue;
             }
@@ -988,7 +992,7 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
             float alpha = 1.0f;
             if (c->m_flags & ktContact::e_toiFlag)
             {
-                alpha = c->m_toi;
+                alpha = toi.toi;
             }
             else
             {
@@ -997,8 +1001,8 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
                     continue;
                 }
 
-                alpha = ahead ? c->m_toi : ktComputeTOI(c);
-                c->m_toi = alpha;
+                alpha = ahead ? toi.toi : ktComputeTOI(c);
+                toi.toi = alpha;
                 c->m_flags |= ktContact::e_toiFlag;
             }
 
@@ -1027,7 +1031,7 @@ void ktWorld::SolveTOI(const ktTimeStep& step)
         // The contact may have been created or changed by earlier events.
         minContact->Update(m_contactManager.m_contactListener);
         minContact->m_flags &= ~ktContact::e_toiFlag;
-        ++minContact->m_toiCount;
+        ++minContact->TOI().count;
 
         if (minContact->IsEnabled() == false || minContact->IsTouching() == false)
         {

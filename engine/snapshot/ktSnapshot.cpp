@@ -639,11 +639,14 @@ bool Restorer::Contact(int index)
                   ShapeName(fixtureB->GetType()));
         return false;
     }
+    // Creation decided the candidate flag from the bodies and sized the block for it: the file's
+    // flag must agree, and the contact keeps the one it was made with.
+    const uint32_t made = c->m_flags & ktContact::e_toiCandidateFlag;
     Fields::Contact(m_in, *c);
-    uint32_t candidate = c->m_flags & ktContact::e_toiCandidateFlag;
-    c->m_flags &= ~ktContact::e_toiCandidateFlag;
+    const uint32_t candidate = c->m_flags & ktContact::e_toiCandidateFlag;
+    c->m_flags = (c->m_flags & ~ktContact::e_toiCandidateFlag) | made;
     Fields::Contacts(*m_world).Insert(c);
-    if ((c->m_flags & ktContact::e_toiCandidateFlag) != candidate)
+    if (candidate != made)
     {
         m_in.Fail("a continuous-pass candidate flag that its bodies contradict");
     }

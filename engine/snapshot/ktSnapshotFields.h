@@ -266,11 +266,17 @@ struct ktSnapshotFields
 
     /// The contact's cache: flags, continuous-pass state, mixed or overridden material, and the
     /// manifold's live points with their warm-starting impulses.
+    /// A contact that cannot tunnel has no continuous state: it stands in the file as the reset
+    /// state, and is read into a scratch copy that nothing keeps (the restorer checks the flag
+    /// against the contact's bodies, and keeps the one they give, which its block was sized for).
     template <class IO> static void Contact(IO& io, ktContact& c)
     {
+        const bool candidate = (c.m_flags & ktContact::e_toiCandidateFlag) != 0;
+        ktContactTOI reset = {nullptr, nullptr, 0, 1.0f};
+        ktContactTOI& toi = candidate ? c.TOI() : reset;
         io.Bits(c.m_flags, k_contactFlags);
-        io.Field(c.m_toiCount);
-        io.Field(c.m_toi);
+        io.Field(toi.count);
+        io.Field(toi.toi);
         io.Field(c.m_friction);
         io.Field(c.m_restitution);
         io.Field(c.m_tangentSpeed);

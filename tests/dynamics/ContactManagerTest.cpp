@@ -194,9 +194,9 @@ int ExpectTunnelingListMatchesWorldList(const ktWorld& world, int* circlePairs =
     }
     std::vector<const ktContact*> listed;
     const ktContact* previous = nullptr;
-    for (const ktContact* c = world.GetContactManager().m_toiList; c; c = c->m_toiNext)
+    for (const ktContact* c = world.GetContactManager().m_toiList; c; c = c->TOI().next)
     {
-        EXPECT_EQ(c->m_toiPrev, previous);
+        EXPECT_EQ(c->TOI().prev, previous);
         listed.push_back(c);
         previous = c;
     }
@@ -237,19 +237,19 @@ TEST(ContactManager, TunnelingContactsAreListedInWorldOrder)
         tunneling = ExpectTunnelingListMatchesWorldList(t.world, &circlePairs);
 
         // The continuous pass starts from a reset of its candidates and clears the island flags
-        // of what it moves, so after the step no contact is left flagged, and the pairs it never
-        // looks at keep the reset state they were created in.
+        // of what it moves, so after the step no contact is left flagged, the pairs it never
+        // looks at (which have no continuous state) carry no cached time, and no candidate has
+        // taken more sub-steps than the pass allows.
         for (const ktContact* c = t.world.GetContactList(); c; c = c->GetNext())
         {
             EXPECT_EQ(c->m_flags & ktContact::e_islandFlag, 0u);
             if ((c->m_flags & ktContact::e_toiCandidateFlag) == 0)
             {
-                EXPECT_EQ(c->m_flags & ktContact::e_toiFlag, 0u);
-                EXPECT_EQ(c->m_toiCount, 0);
-                if (c->IsTouching())
-                {
-                    EXPECT_EQ(c->m_toi, 1.0f);
-                }
+                EXPECT_EQ(c->m_flags & (ktContact::e_toiFlag | ktContact::e_toiAheadFlag), 0u);
+            }
+            else
+            {
+                EXPECT_LE(c->TOI().count, kt_maxSubSteps + 1);
             }
         }
     }

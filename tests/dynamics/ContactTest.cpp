@@ -21,9 +21,10 @@ namespace
 
 // ------------------------------------------------------------------------------------- registry
 
+// A contact's class is the collision routine the registry gave it.
 template <typename T> bool Is(const ktContact* c)
 {
-    return dynamic_cast<const T*>(c) != nullptr;
+    return c->GetCollideFcn() == &T::Collide;
 }
 
 // One fixture of every shape kind, each on its own static body.
@@ -135,6 +136,70 @@ TEST(ContactRegistry, DestroyReturnsTheBlockForReuse)
     ktContact* second = ktContact::Create(b, 0, a, 0, &allocator);
     EXPECT_EQ(second, first);
     ktContact::Destroy(second, &allocator);
+}
+
+// Only a contact that can tunnel carries the continuous pass's state, after its record in a
+// larger block. Two contacts made one after the other get neighbouring blocks, so a state written
+// past a block too small for it would land in the next contact; and Destroy must return each block
+// to the class it came from, where the next request of that size finds it.
+TEST(ContactRegistry, OnlyTunnelingPairsGetTheContinuousStateInTheirBlock)
+{
+    ContactTestWorld t(ktVec2(0.0f, 0.0f));
+    ktFixture* ground = t.groundFixture;
+    ktFixture* a = t.AddBall(ktVec2(-2.0f, 2.0f))->GetFixtureList();
+    ktFixture* b = t.AddBall(ktVec2(2.0f, 2.0f))->GetFixtureList();
+    ktBodyDef bd;
+    bd.type = kt_dynamicBody;
+    bd.bullet = true;
+    ktCircleShape shot;
+    shot.m_radius = 0.2f;
+    ktFixture* bullet = t.world.CreateBody(&bd)->CreateFixture(&shot, 1.0f);
+    struct Case
+    {
+        ktFixture* fixtureA;
+        ktFixture* fixtureB;
+        bool candidate;
+    };
+    const Case cases[] = {{a, b, false}, {ground, a, true}, {b, ground, true}, {a, bullet, true}};
+    const int candidateSize = static_cast<int>(sizeof(ktContact) + sizeof(ktContactTOI));
+    for (const Case& cc : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "candidate " << cc.candidate);
+        ktBlockAllocator allocator;
+        ktContact* first = ktContact::Create(cc.fixtureA, 0, cc.fixtureB, 0, &allocator);
+        ktContact* second = ktContact::Create(cc.fixtureA, 0, cc.fixtureB, 0, &allocator);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        ASSERT_EQ((first->m_flags & ktContact::e_toiCandidateFlag) != 0, cc.candidate);
+        ASSERT_EQ((second->m_flags & ktContact::e_toiCandidateFlag) != 0, cc.candidate);
+        if (cc.candidate)
+        {
+            // The reset state, then a state that fills every byte of it.
+            EXPECT_EQ(first->TOI().prev, nullptr);
+            EXPECT_EQ(first->TOI().next, nullptr);
+            EXPECT_EQ(first->TOI().count, 0);
+            EXPECT_EQ(first->TOI().toi, 1.0f);
+            first->TOI() = {first, first, -1, -1.0f};
+        }
+        const ktFixture* fixtureA = second->GetFixtureA();
+        EXPECT_TRUE(fixtureA == cc.fixtureA || fixtureA == cc.fixtureB);
+        EXPECT_EQ(second->m_prev, nullptr);
+        EXPECT_EQ(second->m_next, nullptr);
+        EXPECT_EQ(second->m_nodeA.contact, nullptr);
+        EXPECT_EQ(second->GetManifold()->pointCount, 0);
+        EXPECT_EQ(second->GetFriction(),
+                  ktMixFriction(cc.fixtureA->GetFriction(), cc.fixtureB->GetFriction()));
+
+        ktContact::Destroy(second, &allocator);
+        ktContact::Destroy(first, &allocator);
+        const int size = cc.candidate ? candidateSize : static_cast<int>(sizeof(ktContact));
+        void* reused = allocator.Allocate(size);
+        EXPECT_EQ(reused, first);
+        void* next = allocator.Allocate(size);
+        EXPECT_EQ(next, second);
+        allocator.Free(next, size);
+        allocator.Free(reused, size);
+    }
 }
 
 // ------------------------------------------------------------------------------------- mixing

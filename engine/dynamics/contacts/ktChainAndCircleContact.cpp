@@ -23,12 +23,12 @@ ktChainAndCircleContact::ktChainAndCircleContact(ktFixture* fixtureA, int indexA
 {
 }
 
-void ktChainAndCircleContact::Evaluate(ktManifold* manifold, const ktTransform& xfA,
-                                       const ktTransform& xfB)
+void ktChainAndCircleContact::Collide(ktContact* contact, ktManifold* manifold,
+                                      const ktTransform& xfA, const ktTransform& xfB)
 {
-    const ktChainShape* chain = static_cast<const ktChainShape*>(m_fixtureA->GetShape());
+    const ktChainShape* chain = static_cast<const ktChainShape*>(contact->m_fixtureA->GetShape());
     ktEdgeShape edge;
-    chain->GetChildEdge(&edge, m_indexA);
+    chain->GetChildEdge(&edge, contact->m_indexA);
     ktCollideEdgeAndCircle(manifold, &edge, xfA,
-                           static_cast<const ktCircleShape*>(m_fixtureB->GetShape()), xfB);
+                           static_cast<const ktCircleShape*>(contact->m_fixtureB->GetShape()), xfB);
 }

@@ -23,12 +23,13 @@ ktChainAndPolygonContact::ktChainAndPolygonContact(ktFixture* fixtureA, int inde
 {
 }
 
-void ktChainAndPolygonContact::Evaluate(ktManifold* manifold, const ktTransform& xfA,
-                                        const ktTransform& xfB)
+void ktChainAndPolygonContact::Collide(ktContact* contact, ktManifold* manifold,
+                                       const ktTransform& xfA, const ktTransform& xfB)
 {
-    const ktChainShape* chain = static_cast<const ktChainShape*>(m_fixtureA->GetShape());
+    const ktChainShape* chain = static_cast<const ktChainShape*>(contact->m_fixtureA->GetShape());
     ktEdgeShape edge;
-    chain->GetChildEdge(&edge, m_indexA);
+    chain->GetChildEdge(&edge, contact->m_indexA);
     ktCollideEdgeAndPolygon(manifold, &edge, xfA,
-                            static_cast<const ktPolygonShape*>(m_fixtureB->GetShape()), xfB);
+                            static_cast<const ktPolygonShape*>(contact->m_fixtureB->GetShape()),
+                            xfB);
 }

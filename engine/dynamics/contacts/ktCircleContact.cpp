@@ -21,8 +21,9 @@ ktCircleContact::ktCircleContact(ktFixture* fixtureA, int indexA, ktFixture* fix
 {
 }
 
-void ktCircleContact::Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB)
+void ktCircleContact::Collide(ktContact* contact, ktManifold* manifold, const ktTransform& xfA,
+                              const ktTransform& xfB)
 {
-    ktCollideCircles(manifold, static_cast<const ktCircleShape*>(m_fixtureA->GetShape()), xfA,
-                     static_cast<const ktCircleShape*>(m_fixtureB->GetShape()), xfB);
+    ktCollideCircles(manifold, static_cast<const ktCircleShape*>(contact->m_fixtureA->GetShape()),
+                     xfA, static_cast<const ktCircleShape*>(contact->m_fixtureB->GetShape()), xfB);
 }

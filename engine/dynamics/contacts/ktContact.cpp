@@ -18,17 +18,12 @@
 ktContactRegister ktContact::s_registers[ktShape::e_typeCount][ktShape::e_typeCount];
 
 void ktContact::AddType(ktContactCreateFcn* createFcn, ktContactDestroyFcn* destroyFcn,
-                        ktShape::Type typeA, ktShape::Type typeB)
+                        ktContactCollideFcn* collideFcn, ktShape::Type typeA, ktShape::Type typeB)
 {
-    s_registers[typeA][typeB].createFcn = createFcn;
-    s_registers[typeA][typeB].destroyFcn = destroyFcn;
-    s_registers[typeA][typeB].primary = true;
-
+    s_registers[typeA][typeB] = {createFcn, destroyFcn, collideFcn, true};
     if (typeA != typeB)
     {
-        s_registers[typeB][typeA].createFcn = createFcn;
-        s_registers[typeB][typeA].destroyFcn = destroyFcn;
-        s_registers[typeB][typeA].primary = false;
+        s_registers[typeB][typeA] = {createFcn, destroyFcn, collideFcn, false};
     }
 }
 
@@ -36,23 +31,37 @@ void ktContact::AddType(ktContactCreateFcn* createFcn, ktContactDestroyFcn* dest
 // get a contact.
 void ktContact::InitializeRegisters()
 {
-    AddType(ktCircleContact::Create, ktCircleContact::Destroy, ktShape::e_circle,
-            ktShape::e_circle);
+    AddType(ktCircleContact::Create, ktCircleContact::Destroy, ktCircleContact::Collide,
+            ktShape::e_circle, ktShape::e_circle);
     AddType(ktPolygonAndCircleContact::Create, ktPolygonAndCircleContact::Destroy,
-            ktShape::e_polygon, ktShape::e_circle);
-    AddType(ktPolygonContact::Create, ktPolygonContact::Destroy, ktShape::e_polygon,
-            ktShape::e_polygon);
-    AddType(ktEdgeAndCircleContact::Create, ktEdgeAndCircleContact::Destroy, ktShape::e_edge,
-            ktShape::e_circle);
-    AddType(ktEdgeAndPolygonContact::Create, ktEdgeAndPolygonContact::Destroy, ktShape::e_edge,
-            ktShape::e_polygon);
-    AddType(ktChainAndCircleContact::Create, ktChainAndCircleContact::Destroy, ktShape::e_chain,
-            ktShape::e_circle);
-    AddType(ktChainAndPolygonContact::Create, ktChainAndPolygonContact::Destroy, ktShape::e_chain,
-            ktShape::e_polygon);
+            ktPolygonAndCircleContact::Collide, ktShape::e_polygon, ktShape::e_circle);
+    AddType(ktPolygonContact::Create, ktPolygonContact::Destroy, ktPolygonContact::Collide,
+            ktShape::e_polygon, ktShape::e_polygon);
+    AddType(ktEdgeAndCircleContact::Create, ktEdgeAndCircleContact::Destroy,
+            ktEdgeAndCircleContact::Collide, ktShape::e_edge, ktShape::e_circle);
+    AddType(ktEdgeAndPolygonContact::Create, ktEdgeAndPolygonContact::Destroy,
+            ktEdgeAndPolygonContact::Collide, ktShape::e_edge, ktShape::e_polygon);
+    AddType(ktChainAndCircleContact::Create, ktChainAndCircleContact::Destroy,
+            ktChainAndCircleContact::Collide, ktShape::e_chain, ktShape::e_circle);
+    AddType(ktChainAndPolygonContact::Create, ktChainAndPolygonContact::Destroy,
+            ktChainAndPolygonContact::Collide, ktShape::e_chain, ktShape::e_polygon);
 }
 
 // ------------------------------------------------------------------------ creation and destruction
+
+static_assert(sizeof(ktContact) % alignof(ktContactTOI) == 0,
+              "the continuous-pass state right after a contact record is aligned");
+
+bool ktContact::CanTunnel(const ktBody* bodyA, const ktBody* bodyB)
+{
+    return bodyA->IsBullet() || bodyA->GetType() != kt_dynamicBody || bodyB->IsBullet() ||
+           bodyB->GetType() != kt_dynamicBody;
+}
+
+bool ktContact::IsCandidate(const ktFixture* fixtureA, const ktFixture* fixtureB)
+{
+    return CanTunnel(fixtureA->GetBody(), fixtureB->GetBody());
+}
 
 ktContact* ktContact::Create(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
                              ktBlockAllocator* allocator)
@@ -97,7 +106,8 @@ void ktContact::Destroy(ktContact* contact, ktBlockAllocator* allocator)
 
 ktContact::ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB)
 {
-    m_flags = e_enabledFlag;
+    // Construct gave the block room for the continuous-pass state exactly when this holds.
+    m_flags = e_enabledFlag | (IsCandidate(fixtureA, fixtureB) ? e_toiCandidateFlag : 0);
 
     m_fixtureA = fixtureA;
     m_fixtureB = fixtureB;
@@ -110,8 +120,6 @@ ktContact::ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int i
 
     m_prev = nullptr;
     m_next = nullptr;
-    m_toiPrev = nullptr;
-    m_toiNext = nullptr;
 
     m_nodeA.contact = nullptr;
     m_nodeA.prev = nullptr;
@@ -123,9 +131,11 @@ ktContact::ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int i
     m_nodeB.next = nullptr;
     m_nodeB.other = nullptr;
 
-    // The continuous pass's reset state, which a contact it never looks at keeps for good.
-    m_toiCount = 0;
-    m_toi = 1.0f;
+    // The continuous pass's reset state.
+    if (m_flags & e_toiCandidateFlag)
+    {
+        new (&TOI()) ktContactTOI{nullptr, nullptr, 0, 1.0f};
+    }
 
     ResetFriction();
     ResetRestitution();
@@ -155,6 +165,16 @@ void ktContact::GetWorldManifold(ktWorldManifold* worldManifold) const
 }
 
 // ---------------------------------------------------------------------------------------- update
+
+ktContactCollideFcn* ktContact::GetCollideFcn() const
+{
+    return s_registers[m_fixtureA->GetType()][m_fixtureB->GetType()].collideFcn;
+}
+
+void ktContact::Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB)
+{
+    GetCollideFcn()(this, manifold, xfA, xfB);
+}
 
 void ktContact::Update(ktContactListener* listener)
 {

@@ -4,7 +4,8 @@
 // the collision routine that fills the manifold; a registry indexed by the two shape kinds picks
 // the class.
 //
-// Sections: material mixing - adjacency edge and registry row - contact base.
+// Sections: material mixing - adjacency edge and registry row - continuous-pass state - contact
+// base.
 #ifndef KT_CONTACT_H
 #define KT_CONTACT_H
 
@@ -51,6 +52,8 @@ struct ktContactEdge
 typedef ktContact* ktContactCreateFcn(ktFixture* fixtureA, int indexA, ktFixture* fixtureB,
                                       int indexB, ktBlockAllocator* allocator);
 typedef void ktContactDestroyFcn(ktContact* contact, ktBlockAllocator* allocator);
+typedef void ktContactCollideFcn(ktContact* contact, ktManifold* manifold, const ktTransform& xfA,
+                                 const ktTransform& xfB);
 
 /// One cell of the 4 x 4 registry. `primary` is false in the mirrored cell [B][A] of a pair of
 /// different kinds: creation then swaps the fixtures so that fixture A has the registering kind.
@@ -58,7 +61,23 @@ struct ktContactRegister
 {
     ktContactCreateFcn* createFcn;   ///< builds the contact class of this pair of shape kinds
     ktContactDestroyFcn* destroyFcn; ///< destroys it and returns its block
+    ktContactCollideFcn* collideFcn; ///< fills its manifold
     bool primary; ///< false in the mirrored cell: fixtures are swapped on creation
+};
+
+// ------------------------------------------------------------------------- continuous-pass state
+
+/// What the continuous pass keeps of a contact that can tunnel (one with e_toiCandidateFlag): only
+/// such contacts carry it, in their block right after the contact record, so that the many others
+/// (two ordinary dynamic bodies) spend no memory on it.
+struct ktContactTOI
+{
+    // The contact manager's list of the contacts the continuous pass examines, newest first like
+    // the world list, so that it is that list's order.
+    ktContact* prev; ///< previous on the continuous-candidate list
+    ktContact* next; ///< next on the continuous-candidate list
+    int count;       ///< sub-steps of the continuous pass this step that involved the contact
+    float toi;       ///< cached time of impact, a fraction of the step; valid with e_toiFlag
 };
 
 // ---------------------------------------------------------------------------------- contact base
@@ -74,9 +93,9 @@ public:
         e_touchingFlag = 0x0002,     ///< the manifold has points (sensors: the shapes overlap)
         e_enabledFlag = 0x0004,      ///< the solver uses the contact; set again at every update
         e_filterFlag = 0x0008,       ///< the pair must pass the filters again at the next Collide
-        e_toiFlag = 0x0020,          ///< m_toi holds a valid cached time of impact
+        e_toiFlag = 0x0020,          ///< TOI().toi holds a valid cached time of impact
         e_toiCandidateFlag = 0x0040, ///< on the contact manager's list of pairs that can tunnel
-        e_toiAheadFlag = 0x0080      ///< m_toi holds the pass's first time, computed by the solve
+        e_toiAheadFlag = 0x0080      ///< TOI().toi holds the pass's first time, from the solve
     };
 
     /// The manifold of the last update, in the shapes' local coordinates.
@@ -147,10 +166,28 @@ public:
     /// Surface speed along the tangent (m/s).
     float GetTangentSpeed() const { return m_tangentSpeed; }
 
-    /// Fills the manifold of the two shapes at the given body transforms.
-    virtual void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB) = 0;
+    /// Fills the manifold of the two shapes at the given body transforms, with the collision
+    /// routine the registry holds for the pair of shape kinds.
+    void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB);
 
-    virtual ~ktContact() {}
+    /// The collision routine of the contact's pair of shape kinds: the Collide of its class.
+    ktContactCollideFcn* GetCollideFcn() const;
+
+    /// The continuous pass's state; only for a contact with e_toiCandidateFlag.
+    ktContactTOI& TOI()
+    {
+        ktAssert((m_flags & e_toiCandidateFlag) != 0, "only a candidate has a continuous state");
+        return *reinterpret_cast<ktContactTOI*>(reinterpret_cast<char*>(this) + sizeof(ktContact));
+    }
+    /// The continuous pass's state; only for a contact with e_toiCandidateFlag.
+    const ktContactTOI& TOI() const { return const_cast<ktContact*>(this)->TOI(); }
+
+    /// Whether the continuous pass must look at a pair of bodies: one is static or kinematic (a
+    /// moving body may tunnel into it) or a bullet (it tunnels into anything). Two ordinary
+    /// dynamic bodies are left to the discrete solver. A contact's bodies keep their types and
+    /// bullet flags for its whole life (a type change destroys the body's contacts), so this is
+    /// decided once, when the contact is made (e_toiCandidateFlag).
+    static bool CanTunnel(const ktBody* bodyA, const ktBody* bodyB);
 
     /// Builds the contact class registered for the two shape kinds, or returns null if the pair of
     /// kinds has none. The fixtures may come back swapped: callers must re-read them from the
@@ -189,7 +226,10 @@ public:
 
     // The contact manager, the island builder, the continuous step and the solvers work on these
     // directly. Pointers first, then the four-byte fields: the record has no padding, so that the
-    // block allocator's class of its exact size holds it (a world keeps tens of thousands).
+    // block allocator's class of its exact size holds it (a world keeps tens of thousands, most of
+    // them never touching). Hence also no virtual functions: the shape kinds pick the collision
+    // routine through the registry, and the continuous pass's state (ktContactTOI) follows the
+    // record only in the blocks of the contacts that can tunnel.
     ktContact* m_prev; ///< previous contact in the world's list
     ktContact* m_next; ///< next contact in the world's list
 
@@ -199,20 +239,12 @@ public:
     ktFixture* m_fixtureA; ///< first fixture
     ktFixture* m_fixtureB; ///< second fixture
 
-    // The contact manager's list of the contacts the continuous pass examines (those with
-    // e_toiCandidateFlag), newest first like the world list, so that it is that list's order.
-    ktContact* m_toiPrev; ///< previous on the continuous-candidate list
-    ktContact* m_toiNext; ///< next on the continuous-candidate list
-
     uint32_t m_flags; ///< the e_*Flag bits
 
     int m_indexA; ///< child index on fixture A
     int m_indexB; ///< child index on fixture B
 
     ktManifold m_manifold; ///< manifold of the last update
-
-    int m_toiCount; ///< sub-steps of the continuous pass this step that involved the contact
-    float m_toi;    ///< cached time of impact, a fraction of the step; valid with e_toiFlag
 
     float m_friction;    ///< mixed or overridden friction
     float m_restitution; ///< mixed or overridden restitution
@@ -222,25 +254,37 @@ public:
 protected:
     ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
 
-    /// The body of every concrete class's static Create: a block of the class's size, constructed.
+    /// The body of every concrete class's static Create: a block for the record (and the
+    /// continuous-pass state if the pair can tunnel), constructed.
     template <typename T>
     static ktContact* Construct(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB,
                                 ktBlockAllocator* allocator)
     {
-        void* mem = allocator->Allocate(sizeof(T));
+        static_assert(sizeof(T) == sizeof(ktContact),
+                      "a contact class adds no fields: the continuous-pass state follows the base");
+        void* mem = allocator->Allocate(BlockSize(IsCandidate(fixtureA, fixtureB)));
         return new (mem) T(fixtureA, indexA, fixtureB, indexB);
     }
 
     /// The body of every concrete class's static Destroy: destructor, then the block back.
     template <typename T> static void Destruct(ktContact* contact, ktBlockAllocator* allocator)
     {
-        contact->~ktContact();
-        allocator->Free(contact, sizeof(T));
+        int size = BlockSize((contact->m_flags & e_toiCandidateFlag) != 0);
+        static_cast<T*>(contact)->~T();
+        allocator->Free(contact, size);
     }
 
 private:
+    /// Whether a contact of the two fixtures is a continuous-pass candidate (CanTunnel).
+    static bool IsCandidate(const ktFixture* fixtureA, const ktFixture* fixtureB);
+    /// The bytes of a contact's block.
+    static int BlockSize(bool candidate)
+    {
+        return static_cast<int>(sizeof(ktContact) + (candidate ? sizeof(ktContactTOI) : 0));
+    }
+
     static void AddType(ktContactCreateFcn* createFcn, ktContactDestroyFcn* destroyFcn,
-                        ktShape::Type typeA, ktShape::Type typeB);
+                        ktContactCollideFcn* collideFcn, ktShape::Type typeA, ktShape::Type typeB);
     static void InitializeRegisters();
 
     static ktContactRegister s_registers[ktShape::e_typeCount][ktShape::e_typeCount];

@@ -23,9 +23,10 @@ ktEdgeAndCircleContact::ktEdgeAndCircleContact(ktFixture* fixtureA, int indexA, 
 {
 }
 
-void ktEdgeAndCircleContact::Evaluate(ktManifold* manifold, const ktTransform& xfA,
-                                      const ktTransform& xfB)
+void ktEdgeAndCircleContact::Collide(ktContact* contact, ktManifold* manifold,
+                                     const ktTransform& xfA, const ktTransform& xfB)
 {
-    ktCollideEdgeAndCircle(manifold, static_cast<const ktEdgeShape*>(m_fixtureA->GetShape()), xfA,
-                           static_cast<const ktCircleShape*>(m_fixtureB->GetShape()), xfB);
+    ktCollideEdgeAndCircle(manifold,
+                           static_cast<const ktEdgeShape*>(contact->m_fixtureA->GetShape()), xfA,
+                           static_cast<const ktCircleShape*>(contact->m_fixtureB->GetShape()), xfB);
 }

@@ -12,9 +12,10 @@ public:
     static void Destroy(ktContact* contact, ktBlockAllocator* allocator);
 
     ktEdgeAndCircleContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int indexB);
-    ~ktEdgeAndCircleContact() override {}
 
-    void Evaluate(ktManifold* manifold, const ktTransform& xfA, const ktTransform& xfB) override;
+    /// Fills the manifold of the contact's two shapes at the given body transforms.
+    static void Collide(ktContact* contact, ktManifold* manifold, const ktTransform& xfA,
+                        const ktTransform& xfB);
 };
 
 #endif

@@ -23,9 +23,10 @@ ktEdgeAndPolygonContact::ktEdgeAndPolygonContact(ktFixture* fixtureA, int indexA
 {
 }
 
-void ktEdgeAndPolygonContact::Evaluate(ktManifold* manifold, const ktTransform& xfA,
-                                       const ktTransform& xfB)
+void ktEdgeAndPolygonContact::Collide(ktContact* contact, ktManifold* manifold,
+                                      const ktTransform& xfA, const ktTransform& xfB)
 {
-    ktCollideEdgeAndPolygon(manifold, static_cast<const ktEdgeShape*>(m_fixtureA->GetShape()), xfA,
-                            static_cast<const ktPolygonShape*>(m_fixtureB->GetShape()), xfB);
+    ktCollideEdgeAndPolygon(
+        manifold, static_cast<const ktEdgeShape*>(contact->m_fixtureA->GetShape()), xfA,
+        static_cast<const ktPolygonShape*>(contact->m_fixtureB->GetShape()), xfB);
 }

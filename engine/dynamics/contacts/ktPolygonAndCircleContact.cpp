@@ -23,9 +23,10 @@ ktPolygonAndCircleContact::ktPolygonAndCircleContact(ktFixture* fixtureA, int in
 {
 }
 
-void ktPolygonAndCircleContact::Evaluate(ktManifold* manifold, const ktTransform& xfA,
-                                         const ktTransform& xfB)
+void ktPolygonAndCircleContact::Collide(ktContact* contact, ktManifold* manifold,
+                                        const ktTransform& xfA, const ktTransform& xfB)
 {
-    ktCollidePolygonAndCircle(manifold, static_cast<const ktPolygonShape*>(m_fixtureA->GetShape()),
-                              xfA, static_cast<const ktCircleShape*>(m_fixtureB->GetShape()), xfB);
+    ktCollidePolygonAndCircle(
+        manifold, static_cast<const ktPolygonShape*>(contact->m_fixtureA->GetShape()), xfA,
+        static_cast<const ktCircleShape*>(contact->m_fixtureB->GetShape()), xfB);
 }

@@ -21,9 +21,10 @@ ktPolygonContact::ktPolygonContact(ktFixture* fixtureA, int indexA, ktFixture* f
 {
 }
 
-void ktPolygonContact::Evaluate(ktManifold* manifold, const ktTransform& xfA,
-                                const ktTransform& xfB)
+void ktPolygonContact::Collide(ktContact* contact, ktManifold* manifold, const ktTransform& xfA,
+                               const ktTransform& xfB)
 {
-    ktCollidePolygons(manifold, static_cast<const ktPolygonShape*>(m_fixtureA->GetShape()), xfA,
-                      static_cast<const ktPolygonShape*>(m_fixtureB->GetShape()), xfB);
+    ktCollidePolygons(manifold, static_cast<const ktPolygonShape*>(contact->m_fixtureA->GetShape()),
+                      xfA, static_cast<const ktPolygonShape*>(contact->m_fixtureB->GetShape()),
+                      xfB);
 }
