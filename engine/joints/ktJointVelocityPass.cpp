@@ -1,5 +1,6 @@
 #include "ktJointVelocityPass.h"
 
+#include "ktJointLaneLinks.h"
 #include "ktRevoluteJoint.h"
 
 ktRevoluteJoint* ktLaneJoint(ktJoint* joint, bool positions)
@@ -33,6 +34,26 @@ ktJointVelocityPass::ktJointVelocityPass(ktJoint* const* joints, const int* orde
         return ktLanesShareNoBody(four->indexA, four->indexB);
     };
     Plan(count, fill);
+    LinkLanes();
+}
+
+void ktJointVelocityPass::LinkLanes()
+{
+#if KT_REVOLUTE_JOINT_FOUR
+    ktJointLaneLinks links(m_lanes);
+    for (int i = 0; i < m_planCount; ++i)
+    {
+        int entry = m_plan[i];
+        if (entry >= 0)
+        {
+            links.Break();
+        }
+        else
+        {
+            links.Link(-1 - entry);
+        }
+    }
+#endif
 }
 
 void ktJointVelocityPass::Solve(const ktSolverData& data)

@@ -2,7 +2,9 @@
 // that only hold their point (ktRevoluteJoint::HoldsPointOnly), four in a row of the order with
 // eight different bodies, are solved together in SIMD lanes (ktRevoluteJointFour); every other
 // joint by its own call. Four joints on different bodies commute exactly, so the pass gives the
-// bits of calling every joint in order.
+// bits of calling every joint in order. A group that works on the bodies an earlier group just
+// moved, in the same lanes, takes their velocities from that group's registers' copy rather than
+// from the array.
 #ifndef KT_JOINT_VELOCITY_PASS_H
 #define KT_JOINT_VELOCITY_PASS_H
 
@@ -35,6 +37,10 @@ public:
     /// Gives the lanes' accumulated impulses back to their joints, for warm starting and the
     /// reaction queries.
     void Finish();
+
+private:
+    /// Links each group of the plan to the earlier ones (ktJointLaneLinks).
+    void LinkLanes();
 };
 
 #endif

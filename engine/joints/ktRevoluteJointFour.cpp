@@ -29,6 +29,38 @@ KT_FORCE_INLINE void Scatter(const Velocities& lanes, ktVelocity* velocities, co
     ktStoreTriples(lanes.vx, lanes.vy, lanes.w, velocities, index);
 }
 
+// Side `side` of the lanes: taken from the group that kept it, or gathered.
+KT_FORCE_INLINE Velocities LoadSide(const ktRevoluteJointFour* four, int side, const int index[4],
+                                    const ktVelocity* velocities)
+{
+    const ktRevoluteJointFour::Kept* from = four->from[side];
+    if (from != nullptr)
+    {
+        return {_mm_load_ps(from->vx), _mm_load_ps(from->vy), _mm_load_ps(from->w)};
+    }
+    return Gather(velocities, index);
+}
+
+// Side `side` of the lanes: kept for a later group, or written back.
+KT_FORCE_INLINE void StoreSide(const Velocities& lanes, ktRevoluteJointFour* four, int side,
+                               const int index[4], ktVelocity* velocities)
+{
+    if (four->keep[side])
+    {
+        ktRevoluteJointFour::Kept* kept = four->kept + side;
+        _mm_store_ps(kept->vx, lanes.vx);
+        _mm_store_ps(kept->vy, lanes.vy);
+        _mm_store_ps(kept->w, lanes.w);
+        return;
+    }
+    Scatter(lanes, velocities, index);
+}
+
+} // namespace
+
+namespace
+{
+
 // A body's pose components in the four lanes, and the sine and cosine of its angle.
 struct Poses
 {
@@ -88,8 +120,8 @@ KT_FORCE_INLINE void ApplyImpulse(__m128* x, __m128* y, __m128* a, __m128 m, __m
 
 void ktSolveVelocityFour(ktRevoluteJointFour* four, ktVelocity* velocities)
 {
-    Velocities A = Gather(velocities, four->indexA);
-    Velocities B = Gather(velocities, four->indexB);
+    Velocities A = LoadSide(four, 0, four->indexA, velocities);
+    Velocities B = LoadSide(four, 1, four->indexB, velocities);
     const __m128 rAx = _mm_load_ps(four->rAx), rAy = _mm_load_ps(four->rAy);
     const __m128 rBx = _mm_load_ps(four->rBx), rBy = _mm_load_ps(four->rBy);
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -117,8 +149,8 @@ void ktSolveVelocityFour(ktRevoluteJointFour* four, ktVelocity* velocities)
     ApplyImpulse<false>(&A.vx, &A.vy, &A.w, mA, iA, rAx, rAy, ix, iy);
     ApplyImpulse<true>(&B.vx, &B.vy, &B.w, mB, iB, rBx, rBy, ix, iy);
 
-    Scatter(A, velocities, four->indexA);
-    Scatter(B, velocities, four->indexB);
+    StoreSide(A, four, 0, four->indexA, velocities);
+    StoreSide(B, four, 1, four->indexB, velocities);
 }
 
 void ktSolvePositionFour(const ktRevoluteJointPositionFour& four, const bool skip[4],

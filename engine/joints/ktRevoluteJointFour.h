@@ -45,6 +45,18 @@ struct ktRevoluteJointFour
     int indexA[4], indexB[4];
     ///@}
     ktRevoluteJoint* joints[4]; ///< the joints of the lanes
+
+    /// One side's (A's or B's) velocities in lanes, kept for a later group (ktJointLaneLinks).
+    struct Kept
+    {
+        /// The velocities (m/s, rad/s).
+        ///@{
+        alignas(16) float vx[4], vy[4], w[4];
+        ///@}
+    };
+    Kept kept[2];        ///< side A's and side B's lanes, where keep[side] is set
+    const Kept* from[2]; ///< the lanes side A and side B start from, or null to gather them
+    bool keep[2];        ///< whether side A, side B is kept instead of written back
 };
 
 /// One velocity iteration of the four joints of `four` on velocities.
