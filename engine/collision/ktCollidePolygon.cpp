@@ -5,12 +5,91 @@
 #include "ktCollide.h"
 #include "shapes/ktPolygonShape.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
+#if defined(__SSE2__)
+/// Faces first to first + 3 of a polygon of `count` vertices in four lanes: lane l holds face
+/// first + l, or the last face for a lane past the end, so that every lane reads a real entry.
+KT_FORCE_INLINE void ktLoadLanes(const ktVec2* entries, int first, int count, __m128* x, __m128* y)
+{
+    static_assert(sizeof(ktVec2) == 2 * sizeof(float), "x, y, x, y in a run of entries");
+    if (first + 4 <= count)
+    {
+        const __m128 low = _mm_loadu_ps(&entries[first].x);
+        const __m128 high = _mm_loadu_ps(&entries[first + 2].x);
+        *x = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        *y = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        return;
+    }
+    const ktVec2& e0 = entries[first];
+    const ktVec2& e1 = entries[first + 1 < count ? first + 1 : count - 1];
+    const ktVec2& e2 = entries[first + 2 < count ? first + 2 : count - 1];
+    const ktVec2& e3 = entries[count - 1];
+    *x = _mm_setr_ps(e0.x, e1.x, e2.x, e3.x);
+    *y = _mm_setr_ps(e0.y, e1.y, e2.y, e3.y);
+}
+
+/// ktEdgeSeparation of faces first to first + 3 of poly1, one per lane, by the same operations on
+/// each lane in the same order (lane-wise products, sums and differences are the same IEEE
+/// operations): the separations of the scalar search, bit for bit. The deepest vertex's
+/// coordinates are carried along instead of its index.
+KT_FORCE_INLINE __m128 ktEdgeSeparationsFour(const ktPolygonShape* poly1, const ktTransform& xf1,
+                                             int first, const ktPolygonShape* poly2,
+                                             const ktTransform& xf2)
+{
+    const __m128 c1 = _mm_set1_ps(xf1.q.c);
+    const __m128 s1 = _mm_set1_ps(xf1.q.s);
+    const __m128 c2 = _mm_set1_ps(xf2.q.c);
+    const __m128 s2 = _mm_set1_ps(xf2.q.s);
+
+    // normal1World = ktMul(xf1.q, n), normal1 = ktMulT(xf2.q, normal1World).
+    __m128 nx, ny;
+    ktLoadLanes(poly1->m_normals, first, poly1->m_count, &nx, &ny);
+    const __m128 worldX = _mm_sub_ps(_mm_mul_ps(c1, nx), _mm_mul_ps(s1, ny));
+    const __m128 worldY = _mm_add_ps(_mm_mul_ps(s1, nx), _mm_mul_ps(c1, ny));
+    const __m128 normalX = _mm_add_ps(_mm_mul_ps(c2, worldX), _mm_mul_ps(s2, worldY));
+    const __m128 normalY =
+        _mm_add_ps(_mm_mul_ps(_mm_xor_ps(s2, _mm_set1_ps(-0.0f)), worldX), _mm_mul_ps(c2, worldY));
+
+    // The first vertex of least dot product: min_ps(a, b) is a < b ? a : b, the scalar test.
+    __m128 minDot = _mm_set1_ps(kt_maxFloat);
+    __m128 deepX = _mm_set1_ps(poly2->m_vertices[0].x);
+    __m128 deepY = _mm_set1_ps(poly2->m_vertices[0].y);
+    for (int i = 0; i < poly2->m_count; ++i)
+    {
+        const __m128 vx = _mm_set1_ps(poly2->m_vertices[i].x);
+        const __m128 vy = _mm_set1_ps(poly2->m_vertices[i].y);
+        const __m128 dot = _mm_add_ps(_mm_mul_ps(vx, normalX), _mm_mul_ps(vy, normalY));
+        const __m128 deeper = _mm_cmplt_ps(dot, minDot);
+        minDot = _mm_min_ps(dot, minDot);
+        deepX = _mm_or_ps(_mm_and_ps(deeper, vx), _mm_andnot_ps(deeper, deepX));
+        deepY = _mm_or_ps(_mm_and_ps(deeper, vy), _mm_andnot_ps(deeper, deepY));
+    }
+
+    // v1 = ktMul(xf1, face vertex), v2 = ktMul(xf2, deepest vertex), ktDot(v2 - v1, normal1World).
+    __m128 fx, fy;
+    ktLoadLanes(poly1->m_vertices, first, poly1->m_count, &fx, &fy);
+    const __m128 v1x =
+        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c1, fx), _mm_mul_ps(s1, fy)), _mm_set1_ps(xf1.p.x));
+    const __m128 v1y =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, fx), _mm_mul_ps(c1, fy)), _mm_set1_ps(xf1.p.y));
+    const __m128 v2x =
+        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(c2, deepX), _mm_mul_ps(s2, deepY)), _mm_set1_ps(xf2.p.x));
+    const __m128 v2y =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(s2, deepX), _mm_mul_ps(c2, deepY)), _mm_set1_ps(xf2.p.y));
+    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(v2x, v1x), worldX),
+                      _mm_mul_ps(_mm_sub_ps(v2y, v1y), worldY));
+}
+#else
 /// Separation of poly2 from face edge1 of poly1: the deepest vertex of poly2 along the face normal.
 /// Inline: the search below evaluates every face, and the separations are independent, so inlined
-/// the processor works on them side by side.
+/// the processor works on them side by side. (With four-lane registers ktEdgeSeparationsFour takes
+/// its place.)
 inline float ktEdgeSeparation(const ktPolygonShape* poly1, const ktTransform& xf1, int edge1,
                               const ktPolygonShape* poly2, const ktTransform& xf2)
 {
@@ -48,20 +127,42 @@ inline float ktEdgeSeparation(const ktPolygonShape* poly1, const ktTransform& xf
     ktVec2 v2 = ktMul(xf2, poly2->m_vertices[index]);
     return ktDot(v2 - v1, normal1World);
 }
+#endif
+
+/// The separations of every face of poly1 from poly2 (ktEdgeSeparation), four faces at a time
+/// where the processor has four-lane registers.
+void ktEdgeSeparations(float separations[kt_maxPolygonVertices], const ktPolygonShape* poly1,
+                       const ktTransform& xf1, const ktPolygonShape* poly2, const ktTransform& xf2)
+{
+#if defined(__SSE2__)
+    static_assert(kt_maxPolygonVertices % 4 == 0, "whole groups of four faces fit");
+    for (int first = 0; first < poly1->m_count; first += 4)
+    {
+        _mm_storeu_ps(separations + first, ktEdgeSeparationsFour(poly1, xf1, first, poly2, xf2));
+    }
+#else
+    for (int i = 0; i < poly1->m_count; ++i)
+    {
+        separations[i] = ktEdgeSeparation(poly1, xf1, i, poly2, xf2);
+    }
+#endif
+}
 
 /// The face of poly1 with the greatest separation from poly2, over all faces: at most 8 by 8 dot
 /// products. A climb from the face that looks towards poly2's centroid is cheaper but stops at a
 /// local maximum when the polygons are irregular, and the face it returns then carries a wrong
 /// normal and a wrong depth. Of equal separations the first face stays chosen. A face separated by
-/// more than radius settles that the polygons do not touch, and the search stops there.
+/// more than radius settles that the polygons do not touch, and the choice stops there.
 float ktFindMaxSeparation(int* edgeIndex, const ktPolygonShape* poly1, const ktTransform& xf1,
                           const ktPolygonShape* poly2, const ktTransform& xf2, float radius)
 {
+    float separations[kt_maxPolygonVertices];
+    ktEdgeSeparations(separations, poly1, xf1, poly2, xf2);
     int bestEdge = 0;
     float maxSeparation = -kt_maxFloat;
     for (int i = 0; i < poly1->m_count; ++i)
     {
-        float s = ktEdgeSeparation(poly1, xf1, i, poly2, xf2);
+        float s = separations[i];
         if (s > maxSeparation)
         {
             maxSeparation = s;
