@@ -268,7 +268,7 @@ TEST(ContactSolverFour, PositionPassGivesTheScalarBitsInEveryLane)
         alignas(16) unsigned char room[sizeof(ktPositionBlock)];
         const ktPositionBlock* block = ktPackPositionFour(four, laneCount, room);
         float separations[2][4];
-        ktSolvePositionFour(*block, skip, positions, rotations, 0.2f, separations);
+        ktSolvePositionFour(*block, skip, positions, 0.2f, separations);
         for (int l = 0; l < 4; ++l)
         {
             if (skip[l])

@@ -1182,8 +1182,7 @@ void ktContactSolver::RunPositionPlan(const int* plan, const ktPositionBlock* bl
                 {
                     skip[l] = l >= four.laneCount;
                 }
-                ktSolvePositionFour(four, skip, m_positions, m_rotations, kt_baumgarte,
-                                    separations);
+                ktSolvePositionFour(four, skip, m_positions, kt_baumgarte, separations);
                 float m = minSeparation;
                 for (int l = 0; l < four.laneCount; ++l)
                 {
@@ -1203,7 +1202,7 @@ void ktContactSolver::RunPositionPlan(const int* plan, const ktPositionBlock* bl
             {
                 continue;
             }
-            ktSolvePositionFour(four, skip, m_positions, m_rotations, kt_baumgarte, separations);
+            ktSolvePositionFour(four, skip, m_positions, kt_baumgarte, separations);
             for (int l = 0; l < 4; ++l)
             {
                 if (skip[l] == false)

@@ -100,7 +100,8 @@ static_assert(sizeof(ktContactPositionConstraint) <= sizeof(ktContactVelocityCon
 
 /// The rotation of an island body at the angle it was last taken at: building a body's transform
 /// for a constraint costs a sine and a cosine, and a body usually meets several constraints at one
-/// angle (in the initialisation, and in position passes that leave it unturned).
+/// angle (in the initialisation, and in scalar position passes that leave it unturned; the
+/// four-lane position pass, whose lookups nearly all missed, computes its rotations without it).
 struct ktBodyRotation
 {
     uint32_t

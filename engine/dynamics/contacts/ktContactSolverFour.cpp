@@ -142,8 +142,8 @@ KT_FORCE_INLINE ktFloat4 ktCross(const ktVec2x4& a, const ktVec2x4& b)
     return _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x));
 }
 
-KT_FORCE_INLINE ktVec2x4 ktRelativeVelocity(const ktBodyx4& A, const ktVec2x4& rA, const ktBodyx4& B,
-                            const ktVec2x4& rB)
+KT_FORCE_INLINE ktVec2x4 ktRelativeVelocity(const ktBodyx4& A, const ktVec2x4& rA,
+                                            const ktBodyx4& B, const ktVec2x4& rB)
 {
     ktVec2x4 cB = ktCross(B.w, rB);
     ktVec2x4 cA = ktCross(A.w, rA);
@@ -508,36 +508,15 @@ KT_FORCE_INLINE ktPosex4 ktLoadPose(const ktPosition* positions, const int index
     return pose;
 }
 
-// The lanes' rotations through the solver's cache. In a position pass nearly every lookup misses
-// (the previous point or constraint turned the body), so on any miss all four are computed at
-// once by ktSinCosFour, which gives ktRotation::Set's bits, and all four entries are written: a
-// hit's entry gets the value it held, and lanes on one body (a shared static body, a padding lane)
-// write the same angle's rotation.
-KT_FORCE_INLINE void ktRotate(ktBodyRotation* rotations, const int index[4], ktPosex4* pose)
+// The lanes' rotations, the bits ktRotation::Set gives (ktSinCosFour's). The solver's rotation
+// cache is left out: in a position pass nearly every lookup missed (the previous point or
+// constraint turned the body), and the cache only ever holds what ktRotation::Set gives, so an
+// entry this pass does not refresh stays true for the angle it names.
+KT_FORCE_INLINE void ktRotate(ktPosex4* pose)
 {
-    ktBodyRotation* entry[4] = {rotations + index[0], rotations + index[1], rotations + index[2],
-                                rotations + index[3]};
-    const __m128i bits = _mm_castps_si128(pose->a);
-    const __m128i cached = _mm_setr_epi32(
-        static_cast<int>(entry[0]->angleBits), static_cast<int>(entry[1]->angleBits),
-        static_cast<int>(entry[2]->angleBits), static_cast<int>(entry[3]->angleBits));
-    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bits, cached))) == 0xf)
-    {
-        pose->qs = _mm_setr_ps(entry[0]->q.s, entry[1]->q.s, entry[2]->q.s, entry[3]->q.s);
-        pose->qc = _mm_setr_ps(entry[0]->q.c, entry[1]->q.c, entry[2]->q.c, entry[3]->q.c);
-        return;
-    }
     alignas(16) float a[4], s[4], c[4];
-    alignas(16) uint32_t angleBits[4];
     _mm_store_ps(a, pose->a);
-    _mm_store_si128(reinterpret_cast<__m128i*>(angleBits), bits);
     ktSinCosFour(a, s, c);
-    for (int l = 0; l < 4; ++l)
-    {
-        entry[l]->angleBits = angleBits[l];
-        entry[l]->q.s = s[l];
-        entry[l]->q.c = c[l];
-    }
     pose->qs = _mm_load_ps(s);
     pose->qc = _mm_load_ps(c);
 }
@@ -550,7 +529,8 @@ KT_FORCE_INLINE ktVec2x4 ktRotateVector(const ktPosex4& pose, const ktVec2x4& v)
             _mm_add_ps(_mm_mul_ps(pose.qs, v.x), _mm_mul_ps(pose.qc, v.y))};
 }
 
-KT_FORCE_INLINE ktVec2x4 ktTransformPoint(const ktPosex4& pose, const ktVec2x4& localCenter, const ktVec2x4& v)
+KT_FORCE_INLINE ktVec2x4 ktTransformPoint(const ktPosex4& pose, const ktVec2x4& localCenter,
+                                          const ktVec2x4& v)
 {
     ktVec2x4 offset = ktRotateVector(pose, localCenter);
     ktVec2x4 p = {_mm_sub_ps(pose.c.x, offset.x), _mm_sub_ps(pose.c.y, offset.y)};
@@ -656,7 +636,7 @@ namespace
 // others' fields and registers.
 template <ktManifold::Type type, int pointCount>
 void ktSolvePositionLanes(const ktPositionBlock& c, const bool skip[4], ktPosition* positions,
-                          ktBodyRotation* rotations, float baumgarte, float separations[2][4])
+                          float baumgarte, float separations[2][4])
 {
     const int* indexA = c.indexA;
     const int* indexB = c.indexB;
@@ -689,15 +669,13 @@ void ktSolvePositionLanes(const ktPositionBlock& c, const bool skip[4], ktPositi
         bool turnFreeB =
             circles && (c.flags & ktPositionBlock::e_zeroPointsB) != 0 && ktFinite(B.a);
 
-        // A skipped lane's bodies are not touched, so looking their rotations up changes nothing
-        // but the cache, which only ever holds what ktRotation::Set gives.
         if (turnFreeA == false)
         {
-            ktRotate(rotations, indexA, &A);
+            ktRotate(&A);
         }
         if (turnFreeB == false)
         {
-            ktRotate(rotations, indexB, &B);
+            ktRotate(&B);
         }
 
         ktVec2x4 normal, point;
@@ -797,20 +775,19 @@ void ktSolvePositionLanes(const ktPositionBlock& c, const bool skip[4], ktPositi
 } // namespace
 
 void ktSolvePositionFour(const ktPositionBlock& c, const bool skip[4], ktPosition* positions,
-                         ktBodyRotation* rotations, float baumgarte, float separations[2][4])
+                         float baumgarte, float separations[2][4])
 {
     // Called through a table, the kernels stay apart: inlined side by side into one function,
     // their common loads were hoisted ahead of the choice and kept in spilled registers. A
     // circles manifold has one point.
-    typedef void (*Kernel)(const ktPositionBlock&, const bool*, ktPosition*, ktBodyRotation*, float,
-                           float[2][4]);
+    typedef void (*Kernel)(const ktPositionBlock&, const bool*, ktPosition*, float, float[2][4]);
     static const Kernel kernels[3][2] = {{ktSolvePositionLanes<ktManifold::e_circles, 1>,
                                           ktSolvePositionLanes<ktManifold::e_circles, 1>},
                                          {ktSolvePositionLanes<ktManifold::e_faceA, 1>,
                                           ktSolvePositionLanes<ktManifold::e_faceA, 2>},
                                          {ktSolvePositionLanes<ktManifold::e_faceB, 1>,
                                           ktSolvePositionLanes<ktManifold::e_faceB, 2>}};
-    kernels[c.type][c.pointCount - 1](c, skip, positions, rotations, baumgarte, separations);
+    kernels[c.type][c.pointCount - 1](c, skip, positions, baumgarte, separations);
 }
 
 #endif

@@ -141,6 +141,6 @@ ktPositionBlock* ktPackPositionFour(const ktContactPositionConstraint* const c[4
 /// lanes whose `skip` is set are left alone (the padding lanes must be). separations[j][l]
 /// receives the separation lane l found at point j (for one point, both rows the same).
 void ktSolvePositionFour(const ktPositionBlock& block, const bool skip[4], ktPosition* positions,
-                         ktBodyRotation* rotations, float baumgarte, float separations[2][4]);
+                         float baumgarte, float separations[2][4]);
 
 #endif
