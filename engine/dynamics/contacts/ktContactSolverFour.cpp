@@ -8,6 +8,8 @@
 
 #if KT_CONTACT_SOLVER_FOUR
 
+#include "../../foundation/ktTriplesx4.h"
+
 #include <emmintrin.h>
 
 namespace
@@ -59,58 +61,6 @@ struct ktBodyx4
     ktFloat4 w;
 };
 
-// The three floats (x, y, z) of the records of four slots, as a velocity (v.x, v.y, w) or a pose
-// (c.x, c.y, a) is laid out, into three lanes: each pair is one 8-byte load and the pairs are
-// transposed, instead of a load and an insert for every float.
-template <typename Record>
-KT_FORCE_INLINE void ktLoadTriples(const Record* records, const int index[4], ktFloat4* x,
-                                   ktFloat4* y, ktFloat4* z)
-{
-    static_assert(sizeof(Record) == 3 * sizeof(float), "two floats, then a third");
-    const float* r0 = reinterpret_cast<const float*>(records + index[0]);
-    const float* r1 = reinterpret_cast<const float*>(records + index[1]);
-    const float* r2 = reinterpret_cast<const float*>(records + index[2]);
-    const float* r3 = reinterpret_cast<const float*>(records + index[3]);
-    __m128 p01 =
-        _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1))));
-    __m128 p23 =
-        _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r2)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r3))));
-    *x = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
-    *y = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
-    *z = _mm_setr_ps(r0[2], r1[2], r2[2], r3[2]);
-}
-
-// Three lanes (x, y, z) regrouped by lane for writing records: lane l's x and y as one pair, its z
-// apart.
-struct ktTriplesx4
-{
-    __m128 pairs[4];
-    __m128 thirds[4];
-};
-
-KT_FORCE_INLINE ktTriplesx4 ktByLane(ktFloat4 x, ktFloat4 y, ktFloat4 z)
-{
-    __m128 p01 = _mm_unpacklo_ps(x, y);
-    __m128 p23 = _mm_unpackhi_ps(x, y);
-    return {{p01, _mm_movehl_ps(p01, p01), p23, _mm_movehl_ps(p23, p23)},
-            {z, _mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)),
-             _mm_shuffle_ps(z, z, _MM_SHUFFLE(2, 2, 2, 2)),
-             _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 3, 3, 3))}};
-}
-
-// Writes lane l into `record` as one 8-byte store and one 4-byte store, the widths ktLoadTriples
-// reads with, so that a later load of the record is served from the stores.
-template <typename Record>
-KT_FORCE_INLINE void ktStoreLane(const ktTriplesx4& t, int l, Record* record)
-{
-    static_assert(sizeof(Record) == 3 * sizeof(float), "two floats, then a third");
-    float* r = reinterpret_cast<float*>(record);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(r), _mm_castps_si128(t.pairs[l]));
-    _mm_store_ss(r + 2, t.thirds[l]);
-}
-
 KT_FORCE_INLINE ktBodyx4 ktLoadBodies(const ktVelocity* velocities, const int index[4])
 {
     ktBodyx4 b;
@@ -122,11 +72,22 @@ KT_FORCE_INLINE void ktStoreBodies(const ktBodyx4& b, ktVelocity* velocities, co
                                    int laneCount)
 {
     // In lane order: lanes may share a body that does not move, whose last lane has the final
-    // word, as in a scalar pass over them.
-    ktTriplesx4 t = ktByLane(b.v.x, b.v.y, b.w);
-    for (int l = 0; l < laneCount; ++l)
+    // word, as in a scalar pass over them. Spelled out, so that the lanes stay in registers (the
+    // compiler keeps a loop over them at -O2); padding lanes are not stored.
+    if (laneCount == 4)
     {
-        ktStoreLane(t, l, velocities + index[l]);
+        ktStoreTriples(b.v.x, b.v.y, b.w, velocities, index);
+        return;
+    }
+    const ktTriplesx4 t = ktByLane(b.v.x, b.v.y, b.w);
+    ktStoreLane(t, 0, velocities + index[0]);
+    if (laneCount > 1)
+    {
+        ktStoreLane(t, 1, velocities + index[1]);
+    }
+    if (laneCount > 2)
+    {
+        ktStoreLane(t, 2, velocities + index[2]);
     }
 }
 
@@ -566,6 +527,18 @@ KT_FORCE_INLINE ktVec2x4 ktCentre(const ktPosex4& pose)
     return {_mm_add_ps(pose.c.x, _mm_setzero_ps()), _mm_add_ps(pose.c.y, _mm_setzero_ps())};
 }
 
+// Lane l's poses of A and B, unless the lane is skipped.
+KT_FORCE_INLINE void ktStorePoses(const ktTriplesx4& a, const ktTriplesx4& b, int l,
+                                  const bool skip[4], ktPosition* positions, const int indexA[4],
+                                  const int indexB[4])
+{
+    if (skip[l] == false)
+    {
+        ktStoreLane(a, l, positions + indexA[l]);
+        ktStoreLane(b, l, positions + indexB[l]);
+    }
+}
+
 // ktVec2::Normalize: a vector shorter than kt_epsilon (not NaN) is left as it is.
 KT_FORCE_INLINE ktVec2x4 ktNormalize(const ktVec2x4& v)
 {
@@ -760,17 +733,14 @@ void ktSolvePositionLanes(const ktPositionBlock& c, const bool skip[4], ktPositi
         _mm_storeu_ps(separations[1], _mm_loadu_ps(separations[0]));
     }
 
-    // Lane by lane, A then B, as a scalar pass leaves a body that lanes share.
-    ktTriplesx4 a = ktByLane(A.c.x, A.c.y, A.a);
-    ktTriplesx4 b = ktByLane(B.c.x, B.c.y, B.a);
-    for (int l = 0; l < 4; ++l)
-    {
-        if (skip[l] == false)
-        {
-            ktStoreLane(a, l, positions + indexA[l]);
-            ktStoreLane(b, l, positions + indexB[l]);
-        }
-    }
+    // Lane by lane, A then B, as a scalar pass leaves a body that lanes share; spelled out, so
+    // that the lanes stay in registers.
+    const ktTriplesx4 a = ktByLane(A.c.x, A.c.y, A.a);
+    const ktTriplesx4 b = ktByLane(B.c.x, B.c.y, B.a);
+    ktStorePoses(a, b, 0, skip, positions, indexA, indexB);
+    ktStorePoses(a, b, 1, skip, positions, indexA, indexB);
+    ktStorePoses(a, b, 2, skip, positions, indexA, indexB);
+    ktStorePoses(a, b, 3, skip, positions, indexA, indexB);
 }
 } // namespace
 
