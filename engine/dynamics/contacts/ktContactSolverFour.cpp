@@ -255,7 +255,16 @@ KT_FORCE_INLINE void ktSolveNormalBlock(const ktVelocityBlock& c, const ktMasses
     newB.w =
         _mm_add_ps(B->w, _mm_mul_ps(m.iB, _mm_add_ps(ktCross(p1->rB, P1), ktCross(p2->rB, P2))));
 
-    // With no admissible case (only through round-off) nothing is applied.
+    // With no admissible case (only through round-off) nothing is applied. Nearly always every
+    // lane has one, and the new values need no selection.
+    if (_mm_movemask_ps(solved) == 0xf)
+    {
+        *A = newA;
+        *B = newB;
+        p1->normalImpulse = xx;
+        p2->normalImpulse = xy;
+        return;
+    }
     A->v.x = ktSelect(solved, newA.v.x, A->v.x);
     A->v.y = ktSelect(solved, newA.v.y, A->v.y);
     A->w = ktSelect(solved, newA.w, A->w);
