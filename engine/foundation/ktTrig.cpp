@@ -294,6 +294,23 @@ KT_FORCE_INLINE void SinCosTwoSmall(__m128d r, __m128* sine, __m128* cosine)
     *cosine = _mm_cvtpd_ps(_mm_add_pd(Splat(1.0), _mm_mul_pd(z, cp)));
 }
 
+/// Whether every one of four angles lies within pi/4, where SinCosTwoSmall applies.
+KT_FORCE_INLINE bool AllSmall(__m128 a)
+{
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(a), _mm_set1_epi32(0x7fffffff));
+    return _mm_movemask_epi8(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x3f490fdb))) == 0;
+}
+
+/// SinCosTwoSmall of four angles, stored.
+KT_FORCE_INLINE void SinCosFourSmall(__m128 a, float sine[4], float cosine[4])
+{
+    __m128 lowSine, lowCosine, highSine, highCosine;
+    SinCosTwoSmall(_mm_cvtps_pd(a), &lowSine, &lowCosine);
+    SinCosTwoSmall(_mm_cvtps_pd(_mm_movehl_ps(a, a)), &highSine, &highCosine);
+    _mm_storeu_ps(sine, _mm_movelh_ps(lowSine, highSine));
+    _mm_storeu_ps(cosine, _mm_movelh_ps(lowCosine, highCosine));
+}
+
 } // namespace
 #endif
 
@@ -301,18 +318,14 @@ void ktSinCosFour(const float angle[4], float sine[4], float cosine[4])
 {
 #if defined(__SSE2__)
     const __m128 a = _mm_loadu_ps(angle);
-    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(a), _mm_set1_epi32(0x7fffffff));
     // Every angle within pi/4 (bodies near their starting orientation, the common case): no
     // reduction.
-    if (_mm_movemask_epi8(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x3f490fdb))) == 0)
+    if (AllSmall(a))
     {
-        __m128 lowSine, lowCosine, highSine, highCosine;
-        SinCosTwoSmall(_mm_cvtps_pd(a), &lowSine, &lowCosine);
-        SinCosTwoSmall(_mm_cvtps_pd(_mm_movehl_ps(a, a)), &highSine, &highCosine);
-        _mm_storeu_ps(sine, _mm_movelh_ps(lowSine, highSine));
-        _mm_storeu_ps(cosine, _mm_movelh_ps(lowCosine, highCosine));
+        SinCosFourSmall(a, sine, cosine);
         return;
     }
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(a), _mm_set1_epi32(0x7fffffff));
     // A magnitude of 2^27 or more, or no number, takes the scalar paths.
     if (_mm_movemask_epi8(_mm_cmpgt_epi32(magnitude, _mm_set1_epi32(0x4cffffff))) == 0)
     {
@@ -341,6 +354,23 @@ void ktSinCosFour(const float angle[4], float sine[4], float cosine[4])
     {
         ktSinCos(angle[i], sine + i, cosine + i);
     }
+}
+
+void ktSinCosEight(const float angle[8], float sine[8], float cosine[8])
+{
+#if defined(__SSE2__)
+    // Both halves small: one pass, whose constants are loaded once for all eight.
+    const __m128 low = _mm_loadu_ps(angle);
+    const __m128 high = _mm_loadu_ps(angle + 4);
+    if (AllSmall(low) && AllSmall(high))
+    {
+        SinCosFourSmall(low, sine, cosine);
+        SinCosFourSmall(high, sine + 4, cosine + 4);
+        return;
+    }
+#endif
+    ktSinCosFour(angle, sine, cosine);
+    ktSinCosFour(angle + 4, sine + 4, cosine + 4);
 }
 
 // ------------------------------------------------------------------------------------ arc tangent

@@ -16,6 +16,10 @@ void ktSinCos(float angle, float* sine, float* cosine);
 /// same order, two angles per SIMD register where the processor has SSE2.
 void ktSinCosFour(const float angle[4], float sine[4], float cosine[4]);
 
+/// ktSinCos of eight angles at once, the same bits as eight calls (two ktSinCosFour, in one pass
+/// where all eight lie within pi/4).
+void ktSinCosEight(const float angle[8], float sine[8], float cosine[8]);
+
 /// The angle in (-pi, pi] of the point (x, y) from the positive x axis, with the C library's
 /// conventions for signed zeros and infinities (atan2(+-0, -0) is +-pi, atan2(+-inf, +inf) is
 /// +-pi/4, ...); NaN if either argument is NaN.

@@ -168,11 +168,16 @@ TEST(Trig, SineAndCosineOverEveryBinadeAndTheQuadrantBoundaries)
     cosine.Report();
 }
 
-TEST(Trig, FourAtOnceGiveTheBitsOfFourSingleCalls)
+namespace
 {
-    // Every 257th bit pattern (both signs, infinities and NaNs included), then the floats next to
-    // the quadrant boundaries; in groups of neighbours, and again with each group's lanes taken a
-    // quarter of the list apart, so that small, huge and non-finite angles share a call.
+
+// Every 257th bit pattern (both signs, infinities and NaNs included), then the floats next to the
+// quadrant boundaries, through a call of `width` angles at once (ktSinCosFour or ktSinCosEight);
+// in groups of neighbours, and again with each group's lanes taken a width-th of the list apart,
+// so that small, huge and non-finite angles share a call. Returns the lanes whose bits differ
+// from a single call's.
+long ManyAtOnceMismatches(int width, void (*many)(const float*, float*, float*))
+{
     std::vector<float> angles;
     for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 257)
     {
@@ -182,21 +187,21 @@ TEST(Trig, FourAtOnceGiveTheBitsOfFourSingleCalls)
     {
         angles.push_back(x);
     }
-    angles.resize(angles.size() / 4 * 4);
-    const size_t quarter = angles.size() / 4;
+    angles.resize(angles.size() / width * width);
+    const size_t part = angles.size() / width;
 
     long mismatches = 0;
     for (int spread = 0; spread < 2; ++spread)
     {
-        for (size_t g = 0; g < quarter; ++g)
+        for (size_t g = 0; g < part; ++g)
         {
-            float in[4], sine[4], cosine[4];
-            for (size_t l = 0; l < 4; ++l)
+            float in[8], sine[8], cosine[8];
+            for (int l = 0; l < width; ++l)
             {
-                in[l] = angles[spread == 0 ? 4 * g + l : g + l * quarter];
+                in[l] = angles[spread == 0 ? width * g + l : g + l * part];
             }
-            ktSinCosFour(in, sine, cosine);
-            for (int l = 0; l < 4; ++l)
+            many(in, sine, cosine);
+            for (int l = 0; l < width; ++l)
             {
                 float s, c;
                 ktSinCos(in[l], &s, &c);
@@ -212,7 +217,19 @@ TEST(Trig, FourAtOnceGiveTheBitsOfFourSingleCalls)
             }
         }
     }
-    EXPECT_EQ(mismatches, 0);
+    return mismatches;
+}
+
+} // namespace
+
+TEST(Trig, FourAtOnceGiveTheBitsOfFourSingleCalls)
+{
+    EXPECT_EQ(ManyAtOnceMismatches(4, ktSinCosFour), 0);
+}
+
+TEST(Trig, EightAtOnceGiveTheBitsOfEightSingleCalls)
+{
+    EXPECT_EQ(ManyAtOnceMismatches(8, ktSinCosEight), 0);
 }
 
 TEST(Trig, ArcTangentOfEveryDirectionAndRatio)

@@ -491,6 +491,19 @@ KT_FORCE_INLINE void ktRotate(ktPosex4* pose)
     pose->qc = _mm_load_ps(c);
 }
 
+// ktRotate of both bodies' lanes, in one call.
+KT_FORCE_INLINE void ktRotateBoth(ktPosex4* A, ktPosex4* B)
+{
+    alignas(16) float a[8], s[8], c[8];
+    _mm_store_ps(a, A->a);
+    _mm_store_ps(a + 4, B->a);
+    ktSinCosEight(a, s, c);
+    A->qs = _mm_load_ps(s);
+    A->qc = _mm_load_ps(c);
+    B->qs = _mm_load_ps(s + 4);
+    B->qc = _mm_load_ps(c + 4);
+}
+
 // ktMul(q, v) and ktMul(xf, v) with xf.p = c - ktMul(q, localCenter), as the scalar pass builds
 // the transform.
 KT_FORCE_INLINE ktVec2x4 ktRotateVector(const ktPosex4& pose, const ktVec2x4& v)
@@ -651,13 +664,20 @@ void ktSolvePositionLanes(const ktPositionBlock& c, const bool skip[4], ktPositi
         bool turnFreeB =
             circles && (c.flags & ktPositionBlock::e_zeroPointsB) != 0 && ktFinite(B.a);
 
-        if (turnFreeA == false)
+        if (turnFreeA || turnFreeB)
         {
-            ktRotate(&A);
+            if (turnFreeA == false)
+            {
+                ktRotate(&A);
+            }
+            if (turnFreeB == false)
+            {
+                ktRotate(&B);
+            }
         }
-        if (turnFreeB == false)
+        else
         {
-            ktRotate(&B);
+            ktRotateBoth(&A, &B);
         }
 
         ktVec2x4 normal, point;
