@@ -160,7 +160,8 @@ void SaveContacts(ktWorld* world, ktSnapshotWriter& out, const std::vector<int>&
         out.I32(c->m_indexA);
         out.I32(fixtureOfProxy[static_cast<size_t>(c->m_fixtureB->m_proxies[c->m_indexB].proxyId)]);
         out.I32(c->m_indexB);
-        Fields::Contact(out, *c);
+        ktContactTOI idle = ktContactTOI::Reset();
+        Fields::Contact(out, *c, idle);
     }
 }
 
@@ -642,13 +643,20 @@ bool Restorer::Contact(int index)
     // Creation decided the candidate flag from the bodies and sized the block for it: the file's
     // flag must agree, and the contact keeps the one it was made with.
     const uint32_t made = c->m_flags & ktContact::e_toiCandidateFlag;
-    Fields::Contact(m_in, *c);
+    ktContactTOI idle = ktContactTOI::Reset();
+    Fields::Contact(m_in, *c, idle);
     const uint32_t candidate = c->m_flags & ktContact::e_toiCandidateFlag;
     c->m_flags = (c->m_flags & ~ktContact::e_toiCandidateFlag) | made;
     Fields::Contacts(*m_world).Insert(c);
     if (candidate != made)
     {
         m_in.Fail("a continuous-pass candidate flag that its bodies contradict");
+    }
+    // Such a contact keeps no continuous state, so anything but the reset state would be lost and
+    // the world would not save back to these bytes.
+    else if (made == 0 && ktContactTOI::IsReset(idle) == false)
+    {
+        m_in.Fail("a continuous-pass state on a contact whose bodies cannot tunnel");
     }
     return m_in.Ok();
 }

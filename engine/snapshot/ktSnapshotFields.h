@@ -267,13 +267,13 @@ struct ktSnapshotFields
     /// The contact's cache: flags, continuous-pass state, mixed or overridden material, and the
     /// manifold's live points with their warm-starting impulses.
     /// A contact that cannot tunnel has no continuous state: it stands in the file as the reset
-    /// state, and is read into a scratch copy that nothing keeps (the restorer checks the flag
-    /// against the contact's bodies, and keeps the one they give, which its block was sized for).
-    template <class IO> static void Contact(IO& io, ktContact& c)
+    /// state, written from and read into `idle`, which the caller holds (the restorer checks that
+    /// the file holds the reset state there, and the candidate flag against the contact's bodies,
+    /// keeping the one they give, which its block was sized for).
+    template <class IO> static void Contact(IO& io, ktContact& c, ktContactTOI& idle)
     {
         const bool candidate = (c.m_flags & ktContact::e_toiCandidateFlag) != 0;
-        ktContactTOI reset = {nullptr, nullptr, 0, 1.0f};
-        ktContactTOI& toi = candidate ? c.TOI() : reset;
+        ktContactTOI& toi = candidate ? c.TOI() : idle;
         io.Bits(c.m_flags, k_contactFlags);
         io.Field(toi.count);
         io.Field(toi.toi);

@@ -134,7 +134,7 @@ ktContact::ktContact(ktFixture* fixtureA, int indexA, ktFixture* fixtureB, int i
     // The continuous pass's reset state.
     if (m_flags & e_toiCandidateFlag)
     {
-        new (&TOI()) ktContactTOI{nullptr, nullptr, 0, 1.0f};
+        new (&TOI()) ktContactTOI(ktContactTOI::Reset());
     }
 
     ResetFriction();

@@ -78,6 +78,12 @@ struct ktContactTOI
     ktContact* next; ///< next on the continuous-candidate list
     int count;       ///< sub-steps of the continuous pass this step that involved the contact
     float toi;       ///< cached time of impact, a fraction of the step; valid with e_toiFlag
+
+    /// The state of a fresh contact and of one at the start of a continuous pass: no sub-steps,
+    /// no cached time of impact.
+    static ktContactTOI Reset() { return {nullptr, nullptr, 0, 1.0f}; }
+    /// Whether the counters hold the reset state (the links are the list's business).
+    static bool IsReset(const ktContactTOI& s) { return s.count == 0 && s.toi == 1.0f; }
 };
 
 // ---------------------------------------------------------------------------------- contact base
