@@ -248,36 +248,9 @@ struct TwoLanes
     __m128i low;
 };
 
-KT_FORCE_INLINE TwoLanes SinCosTwo(__m128d x)
-{
-    const __m128d shifted = _mm_add_pd(_mm_mul_pd(x, Splat(k_twoOverPi)), Splat(k_roundingShift));
-    const __m128d fn = _mm_sub_pd(shifted, Splat(k_roundingShift));
-    const __m128d r = _mm_sub_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(fn, Splat(k_halfPi1))),
-                                            _mm_mul_pd(fn, Splat(k_halfPi2))),
-                                 _mm_mul_pd(fn, Splat(k_halfPi3)));
-    const __m128d z = _mm_mul_pd(r, r);
-    const __m128d zz = _mm_mul_pd(z, z);
-
-    const __m128d sp =
-        _mm_add_pd(_mm_add_pd(Splat(k_sin0), _mm_mul_pd(Splat(k_sin1), z)),
-                   _mm_mul_pd(zz, _mm_add_pd(Splat(k_sin2), _mm_mul_pd(Splat(k_sin3), z))));
-    const __m128d signBit = Splat(-0.0);
-    const __m128d sine = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), sp));
-    const __m128d signedSine =
-        _mm_or_pd(_mm_andnot_pd(signBit, sine), _mm_and_pd(signBit, r)); // copysign
-
-    const __m128d cp =
-        _mm_add_pd(_mm_add_pd(Splat(k_cos0), _mm_mul_pd(Splat(k_cos1), z)),
-                   _mm_mul_pd(zz, _mm_add_pd(Splat(k_cos2), _mm_mul_pd(Splat(k_cos3), z))));
-    const __m128d cosine = _mm_add_pd(Splat(1.0), _mm_mul_pd(z, cp));
-
-    return {_mm_cvtpd_ps(signedSine), _mm_cvtpd_ps(cosine), _mm_castpd_si128(shifted)};
-}
-
-/// SinCosTwo for angles of magnitude at most pi/4, where the quadrant count is 0 and the reduction
-/// leaves r = x (x - 0 * k is x, also for x = -0): the same polynomials of the same r, without the
-/// reduction and the quadrant's swap and signs, which change nothing there.
-KT_FORCE_INLINE void SinCosTwoSmall(__m128d r, __m128* sine, __m128* cosine)
+/// The polynomials of two reduced angles r (|r| <= pi/4), in double precision: the sine, with the
+/// sign of r (so that -0 stays -0), and the cosine.
+KT_FORCE_INLINE void PolynomialsTwo(__m128d r, __m128d* sine, __m128d* cosine)
 {
     const __m128d z = _mm_mul_pd(r, r);
     const __m128d zz = _mm_mul_pd(z, z);
@@ -286,12 +259,36 @@ KT_FORCE_INLINE void SinCosTwoSmall(__m128d r, __m128* sine, __m128* cosine)
                    _mm_mul_pd(zz, _mm_add_pd(Splat(k_sin2), _mm_mul_pd(Splat(k_sin3), z))));
     const __m128d signBit = Splat(-0.0);
     const __m128d s = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, z), sp));
-    const __m128d signedSine = _mm_or_pd(_mm_andnot_pd(signBit, s), _mm_and_pd(signBit, r));
+    *sine = _mm_or_pd(_mm_andnot_pd(signBit, s), _mm_and_pd(signBit, r)); // copysign
     const __m128d cp =
         _mm_add_pd(_mm_add_pd(Splat(k_cos0), _mm_mul_pd(Splat(k_cos1), z)),
                    _mm_mul_pd(zz, _mm_add_pd(Splat(k_cos2), _mm_mul_pd(Splat(k_cos3), z))));
-    *sine = _mm_cvtpd_ps(signedSine);
-    *cosine = _mm_cvtpd_ps(_mm_add_pd(Splat(1.0), _mm_mul_pd(z, cp)));
+    *cosine = _mm_add_pd(Splat(1.0), _mm_mul_pd(z, cp));
+}
+
+KT_FORCE_INLINE TwoLanes SinCosTwo(__m128d x)
+{
+    const __m128d shifted = _mm_add_pd(_mm_mul_pd(x, Splat(k_twoOverPi)), Splat(k_roundingShift));
+    const __m128d fn = _mm_sub_pd(shifted, Splat(k_roundingShift));
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(fn, Splat(k_halfPi1))),
+                                            _mm_mul_pd(fn, Splat(k_halfPi2))),
+                                 _mm_mul_pd(fn, Splat(k_halfPi3)));
+    __m128d sine;
+    __m128d cosine;
+    PolynomialsTwo(r, &sine, &cosine);
+    return {_mm_cvtpd_ps(sine), _mm_cvtpd_ps(cosine), _mm_castpd_si128(shifted)};
+}
+
+/// SinCosTwo for angles of magnitude at most pi/4, where the quadrant count is 0 and the reduction
+/// leaves r = x (x - 0 * k is x, also for x = -0): the same polynomials of the same r, without the
+/// reduction and the quadrant's swap and signs, which change nothing there.
+KT_FORCE_INLINE void SinCosTwoSmall(__m128d r, __m128* sine, __m128* cosine)
+{
+    __m128d s;
+    __m128d c;
+    PolynomialsTwo(r, &s, &c);
+    *sine = _mm_cvtpd_ps(s);
+    *cosine = _mm_cvtpd_ps(c);
 }
 
 /// Whether every one of four angles lies within pi/4, where SinCosTwoSmall applies.
